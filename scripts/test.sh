@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds both DLLs and runs the whole test suite of both architectures under
+# Wine, in a private prefix and on a private X display, ending with CTest's
+# summary. Extra arguments go to ctest (e.g. -R Entry).
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+root="${GLINTWORK_BUILD_ROOT:-$repo/build}"
+
+"$repo/scripts/install-deps.sh"
+"$repo/scripts/build.sh"
+
+# One CTest run over both build trees, so one summary closes the run.
+mkdir -p "$root/all"
+printf 'subdirs("%s" "%s")\n' "$root/x64" "$root/x86" > "$root/all/CTestTestfile.cmake"
+
+source "$repo/scripts/wine-env.sh"
+trap wine_env_stop EXIT
+wine_env_start "$root/wine"
+
+cd "$root/all"
+ctest --output-on-failure --timeout 300 -j "$(nproc 2>/dev/null || echo 2)" "$@"

@@ -1,0 +1,45 @@
+# Sourced by the README's commands: a private Wine prefix, an X server and one
+# wineserver for the whole run. Call wine_env_start DIR, and wine_env_stop at exit.
+
+wine_env_start() {
+  local root="$1"
+  mkdir -p "$root"
+  export WINEPREFIX="$root/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+
+  # A display of our own unless the caller wants the real one.
+  if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
+    local fdfile="$root/xvfb.display"
+    rm -f "$fdfile"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
+    export DISPLAY=":$(cat "$fdfile")"
+  fi
+
+  # A server left from an earlier run would serve a display that is gone.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+
+  if [ ! -f "$WINEPREFIX/.glintwork-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    # Without a window manager every hide of a top-level window costs ~2 s.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.glintwork-ready"
+  fi
+  # One persistent server for the run: each program then starts in well under 0.1 s.
+  wineserver -p
+  # Start Wine's own services now, with no pipe of ours open in them: a test
+  # program that started them would leave CTest waiting for its output to end.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+wine_env_stop() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+}

@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+
+// A narrow face name (ANSI code page) as UTF-16. Bytes 0x00 to 0x7F become one
+// unit each; other bytes go through the process's ANSI code page.
+std::wstring WidenFaceName(const std::string& face);

@@ -1,0 +1,23 @@
+// The module's only export and the only way in at load.
+#include <windows.h>
+
+#include "host/Dispatch.h"
+#include "host/HostApi.h"
+
+extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
+  // A null record is the host's unload call: nothing is undone, because the
+  // host may still hold addresses of our records and handlers.
+  if (info == nullptr) return 0;
+  if (info->hostVersion != kHostVersion) return 0;
+  if (info->lookupFunction == nullptr) return 0;
+  if (BindHostFunctions(info->lookupFunction) != 0) return 0;
+
+  HostApi.mainWindow = info->mainWindow;
+  HostApi.info = info;
+  HostApi.moduleInstance = instance;
+
+  info->registerByKey("toggleaction", reinterpret_cast<void*>(&OnToggleAction));
+  info->registerByKey("hookcommand", reinterpret_cast<void*>(&OnHookCommand));
+
+  return 1;
+}

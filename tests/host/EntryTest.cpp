@@ -1,0 +1,100 @@
+// The entry's checks and its calls into the host, through the real DLL.
+#include <gtest/gtest.h>
+
+#include "SettingsFiles.h"
+#include "StandInHost.h"
+
+using testhost::StandInHost;
+
+namespace {
+
+const std::vector<std::string> kFunctionsInOrder = {"plugin_register", "Undo_BeginBlock", "Undo_EndBlock",
+                                                    "Undo_OnStateChange"};
+
+std::vector<std::string> HandlerKeys(const StandInHost& host) {
+  std::vector<std::string> keys;
+  for (const auto& c : host.CallsOf("registerByKey")) keys.push_back(c.key);
+  return keys;
+}
+
+class EntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testsupport::RemoveSettings(); }
+  StandInHost host;
+};
+
+TEST_F(EntryTest, GoodHostIsLookedUpInOrderAndGetsBothHandlers) {
+  ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1) << "LoadLibrary error " << host.lastError;
+  EXPECT_EQ(host.LookedUpNames(), kFunctionsInOrder);
+  EXPECT_EQ(HandlerKeys(host), (std::vector<std::string>{"toggleaction", "hookcommand"}));
+  EXPECT_NE(host.hookCommand, nullptr);
+  EXPECT_NE(host.toggleAction, nullptr);
+  // The handlers are registered before anything is asked of plugin_register.
+  size_t lastHandler = 0, firstRegister = host.calls.size();
+  for (size_t i = 0; i < host.calls.size(); ++i) {
+    if (host.calls[i].what == "registerByKey") lastHandler = i;
+    if (host.calls[i].what == "register" && firstRegister == host.calls.size()) firstRegister = i;
+  }
+  EXPECT_LT(lastHandler, firstRegister);
+}
+
+TEST_F(EntryTest, NullRecordGivesZeroAndTouchesNothing) {
+  // Before any load: the module is mapped, the entry called with null.
+  HMODULE module = LoadLibraryW((testhost::ProgramFolder() + GLINTWORK_DLL_FILE).c_str());
+  ASSERT_NE(module, nullptr);
+  auto entry = reinterpret_cast<testhost::EntryFn>(reinterpret_cast<void*>(GetProcAddress(module, "ReaperPluginEntry")));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry(module, nullptr), 0);
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_FALSE(testsupport::FileExists(testsupport::HarrowfenFolder()));
+
+  // After a good load: nothing more reaches the host.
+  ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
+  const size_t callsAfterLoad = host.calls.size();
+  const std::string fileAfterLoad = testsupport::ReadFile(testsupport::SettingsFile());
+  EXPECT_EQ(host.CallEntryWithNull(), 0);
+  EXPECT_EQ(host.calls.size(), callsAfterLoad);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileAfterLoad);
+}
+
+struct RefusedHost {
+  const char* name;
+  int32_t version;
+  bool provideLookup;
+  const char* missing;  // a host function the host lacks, or null
+  std::vector<std::string> expectedLookups;
+};
+
+// Keeps CTest's test names readable.
+void PrintTo(const RefusedHost& c, std::ostream* os) { *os << c.name; }
+
+class RefusedHostTest : public ::testing::TestWithParam<RefusedHost> {
+ protected:
+  void SetUp() override { testsupport::RemoveSettings(); }
+};
+
+TEST_P(RefusedHostTest, GivesZeroAndRegistersNothing) {
+  const RefusedHost& c = GetParam();
+  StandInHost host;
+  host.version = c.version;
+  host.provideLookup = c.provideLookup;
+  if (c.missing != nullptr) host.missingFunctions.insert(c.missing);
+  EXPECT_EQ(host.Load(GLINTWORK_DLL_FILE), 0);
+  EXPECT_EQ(host.LookedUpNames(), c.expectedLookups);
+  EXPECT_TRUE(host.CallsOf("registerByKey").empty());
+  EXPECT_TRUE(host.CallsOf("register").empty());
+  // Nothing of the start-up ran: no settings file was read or written.
+  EXPECT_FALSE(testsupport::FileExists(testsupport::HarrowfenFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, RefusedHostTest,
+    ::testing::Values(RefusedHost{"Version20D", 0x20D, true, nullptr, {}},
+                      RefusedHost{"Version20F", 0x20F, true, nullptr, {}},
+                      RefusedHost{"VersionZero", 0, true, nullptr, {}},
+                      RefusedHost{"NoLookupFunction", 0x20E, false, nullptr, {}},
+                      RefusedHost{"LacksUndoOnStateChange", 0x20E, true, "Undo_OnStateChange", kFunctionsInOrder},
+                      RefusedHost{"LacksPluginRegister", 0x20E, true, "plugin_register", kFunctionsInOrder}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

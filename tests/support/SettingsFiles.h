@@ -1,0 +1,20 @@
+#pragma once
+// The real settings file of the prefix's user, for tests that load the DLL.
+#include <string>
+
+namespace testsupport {
+
+// The local application-data folder, e.g. C:\users\<user>\AppData\Local.
+std::string LocalAppData();
+// <LocalAppData>\Harrowfen, <...>\Harrowfen\Glintwork and the settings file.
+std::string HarrowfenFolder();
+std::string GlintworkFolder();
+std::string SettingsFile();
+
+// Removes the Harrowfen folder (or a plain file of that name) with all it holds.
+void RemoveSettings();
+bool FileExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace testsupport
