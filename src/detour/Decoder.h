@@ -1,0 +1,44 @@
+#pragma once
+// Instruction-length decoding for x86 and x64 general-purpose code, with what
+// relocation needs to know about each instruction.
+#include <cstddef>
+#include <cstdint>
+
+namespace detour {
+
+enum class Arch : uint8_t { X86, X64 };
+
+// How control leaves an instruction.
+enum class Flow : uint8_t {
+  Next,          // falls through to the next instruction
+  JumpRel,       // jmp rel8 / rel16 / rel32
+  CondJumpRel,   // jcc rel8 / rel32 (0x70-0x7F, 0x0F 0x80-0x8F)
+  LoopRel,       // loop, loope, loopne, jcxz / jecxz / jrcxz: rel8 only, no long form
+  CallRel,       // call rel32 (rel16 with an operand-size prefix on x86)
+  Return,        // ret, ret imm16, retf, iret
+  JumpIndirect,  // jmp r/m, jmp far
+  CallIndirect,  // call r/m, call far
+  Trap,          // int3, int n, ud2, hlt and the like: never falls through usefully
+};
+
+struct Instruction {
+  uint8_t length = 0;      // bytes, 1 to 15
+  Flow flow = Flow::Next;
+  // The signed displacement of a relative branch: offset of the field in the
+  // instruction and its size in bytes (1, 2 or 4); 0 when there is none.
+  uint8_t relOffset = 0;
+  uint8_t relSize = 0;
+  // x64 RIP-relative memory operand: offset of its disp32 field; 0 when none.
+  uint8_t ripDispOffset = 0;
+  // Bytes after the ModRM-addressed displacement (immediate operands): a
+  // RIP-relative target is relative to the end of the instruction, so these
+  // matter when the instruction is moved (they are counted in length).
+  uint8_t immSize = 0;
+};
+
+// Decodes the instruction at code, reading at most `available` bytes. Returns
+// false for an encoding it does not know, an invalid one, or one longer than
+// `available` or than 15 bytes; out is then unspecified.
+bool Decode(const uint8_t* code, size_t available, Arch arch, Instruction& out);
+
+}  // namespace detour

@@ -1,0 +1,1 @@
+# Transaction, trampoline and patching sources.

@@ -1,0 +1,15 @@
+#pragma once
+// settings.ini in <local application data>\Harrowfen\Glintwork, read and
+// written through the Windows profile functions only.
+#include <windows.h>
+
+// The full path of settings.ini once LoadSettings got past the folder set-up;
+// empty (not usable) before that and after a failed set-up.
+extern char SettingsPath[MAX_PATH];
+
+// Works out the path (creating the two folders when missing), then reads every
+// setting, or writes a new file from memory when there is none. May show one
+// error box, owned by the host's main window.
+void LoadSettings();
+// Writes all 21 keys when SettingsPath is usable; silent on failure.
+void SaveSettings();

@@ -1,0 +1,26 @@
+#pragma once
+// The settings window: one modeless dialog (template 1010) owned by the
+// host's main window, created on first use and shown and hidden in turn.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kSettingsDialogTemplate = 1010;
+
+// Font names offered in the face boxes; kept across windows, never shrinks.
+extern std::vector<std::string> FontFamilyList;
+
+// The operation of "Show Font Settings GUI".
+void ToggleSettingsWindow();
+// Ends the window (and with it its preview fonts).
+void CloseSettingsWindow();
+// The current window, or null when there is none.
+HWND SettingsWindowHandle();
+
+INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void FillSettingsDialog(HWND window);
+// Creates a font for the preset values and sets it on a preview label,
+// deleting the label's previous preview font.
+void PreviewPreset(HWND window, int labelId, int32_t height, int32_t width, int32_t weight, std::string face);
