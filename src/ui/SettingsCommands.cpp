@@ -1,0 +1,207 @@
+#include "ui/SettingsCommands.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/HostApi.h"
+#include "settings/FontActions.h"
+#include "settings/FontSettings.h"
+#include "settings/SettingsFile.h"
+#include "ui/NumberField.h"
+#include "ui/SettingsDialog.h"
+
+namespace {
+
+constexpr int kCancel = IDCANCEL;  // the CANCEL button and the close box
+constexpr int kSave = 1032;
+constexpr int kApply = 1099;
+
+// The controls of one preset's panel.
+struct PresetPanel {
+  int chooser;
+  int numberFields[3];  // height, width, weight
+  int faceBox;
+  int reset;
+  int previewLabel;
+};
+
+constexpr PresetPanel kPanels[kPresetCount] = {
+    {1013, {1020, 1021, 1022}, 1000, 1001, 1593},
+    {1015, {1023, 1024, 1025}, 1002, 1003, 1594},
+    {1016, {1026, 1027, 1028}, 1004, 1005, 1595},
+    {1017, {1029, 1030, 1031}, 1006, 1007, 1596},
+};
+
+const char* const kFieldNames[3] = {"Height", "Width", "Weight"};
+
+struct ModeButton {
+  int id;
+  OverrideMode mode;
+};
+constexpr ModeButton kModeButtons[] = {{1010, Normal}, {1008, Allowlist}, {1009, Blocklist}};
+
+// CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS: screen fonts,
+// starting from our LOGFONTA, without vertical fonts and without effects.
+constexpr DWORD kChooserFlags = 0x01000041;
+constexpr WORD kScreenFontType = 0x2000;
+
+int32_t& NumberOf(FontSpec& preset, int field) {
+  return field == 0 ? preset.height : field == 1 ? preset.width : preset.weight;
+}
+
+// The preset (1 to 4) whose number field or face box this is; 0 for others.
+int PresetOfEditedControl(int controlId) {
+  for (int n = 1; n <= kPresetCount; ++n) {
+    const PresetPanel& panel = kPanels[n - 1];
+    if (controlId == panel.faceBox) return n;
+    for (int id : panel.numberFields)
+      if (controlId == id) return n;
+  }
+  return 0;
+}
+
+// The one place the invalid-field message is worded.
+std::string InvalidNumberMessage(int n, int field) {
+  return "Invalid whole number for #" + std::to_string(n) + " " + kFieldNames[field] + "!";
+}
+
+void ShowInvalidNumber(int n, int field) {
+  MessageBoxA(HostApi.mainWindow, InvalidNumberMessage(n, field).c_str(), nullptr, MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+// Refreshes preset n's preview from what its controls hold now; a field
+// that is not a whole number leaves the preview as it is.
+void PreviewFromControls(HWND window, int n) {
+  const PresetPanel& panel = kPanels[n - 1];
+  int32_t numbers[3] = {};
+  for (int field = 0; field < 3; ++field)
+    if (!ReadWholeNumber(window, panel.numberFields[field], numbers[field])) return;
+  PreviewPreset(window, panel.previewLabel, numbers[0], numbers[1], numbers[2], ReadControlText(window, panel.faceBox));
+}
+
+// Puts preset n as it stands in memory into its fields, face box and preview.
+void ShowPreset(HWND window, int n) {
+  const PresetPanel& panel = kPanels[n - 1];
+  // Copied first: each field's EN_CHANGE re-enters the handler while we fill.
+  const FontSpec preset = FontSettings.presets[n - 1];
+  SetDlgItemTextA(window, panel.numberFields[0], std::to_string(preset.height).c_str());
+  SetDlgItemTextA(window, panel.numberFields[1], std::to_string(preset.width).c_str());
+  SetDlgItemTextA(window, panel.numberFields[2], std::to_string(preset.weight).c_str());
+  const LRESULT found =
+      SendDlgItemMessageA(window, panel.faceBox, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(preset.face.c_str()));
+  SendDlgItemMessageA(window, panel.faceBox, CB_SETCURSEL, WPARAM(found), 0);
+  PreviewPreset(window, panel.previewLabel, preset.height, preset.width, preset.weight, preset.face);
+}
+
+void ResetPreset(HWND window, int n) {
+  FontSettings.presets[n - 1] = FactoryPresets[n - 1].ToSpec();
+  ShowPreset(window, n);
+}
+
+void ChangeMode(HWND window, const ModeButton& button) {
+  if (SendDlgItemMessageA(window, button.id, BM_GETCHECK, 0, 0) == BST_CHECKED) FontSettings.mode.store(button.mode);
+}
+
+// Copies the twelve fields and four faces into the presets, then re-applies
+// the last preset (or only saves) when every field held a whole number.
+// Returns whether it saved.
+bool SaveAndApply(HWND window) {
+  bool allRead = true;
+  for (int n = 1; n <= kPresetCount; ++n) {
+    const PresetPanel& panel = kPanels[n - 1];
+    FontSpec& preset = FontSettings.presets[n - 1];
+    for (int field = 0; field < 3; ++field) {
+      int32_t number = 0;
+      if (ReadWholeNumber(window, panel.numberFields[field], number)) {
+        NumberOf(preset, field) = number;
+        continue;
+      }
+      allRead = false;
+      ShowInvalidNumber(n, field);
+      // The settings window stays usable while the box is up. If it was
+      // closed meanwhile, its fields are gone: reading on would turn every
+      // remaining field into an error and every remaining face into the
+      // fallback.
+      if (!IsWindow(window)) return false;
+    }
+    ReadPresetFace(window, panel.faceBox, preset.face);
+  }
+  if (!allRead) return false;
+
+  const int last = FontSettings.lastPreset;
+  if (last >= 1 && last <= kPresetCount)
+    ApplyPreset(last);
+  else
+    SaveSettings();
+  return true;
+}
+
+}  // namespace
+
+void ReadPresetFace(HWND window, int faceBoxId, std::string& face) {
+  const std::string text = ReadControlText(window, faceBoxId);
+  face = text.size() >= 2 ? text : std::string(kStandardDialogFace);
+}
+
+void ChoosePresetFont(HWND window, int n) {
+  // Copied: the chooser runs its own message loop, and commands of the
+  // settings window (it has no owner to disable) can change the preset meanwhile.
+  const FontSpec preset = FontSettings.presets[n - 1];
+  LOGFONTA request{};
+  request.lfHeight = preset.height;
+  request.lfWidth = preset.width;
+  request.lfWeight = preset.weight;
+  // Cut to 31 characters so that the field always ends with its terminator.
+  std::memcpy(request.lfFaceName, preset.face.data(), std::min<size_t>(preset.face.size(), LF_FACESIZE - 1));
+
+  CHOOSEFONTA chooser{};
+  chooser.lStructSize = sizeof(chooser);
+  chooser.lpLogFont = &request;
+  chooser.Flags = kChooserFlags;
+  chooser.nFontType = kScreenFontType;
+  if (!ChooseFontA(&chooser)) return;
+
+  FontSpec& chosen = FontSettings.presets[n - 1];
+  chosen.height = request.lfHeight;
+  chosen.width = request.lfWidth;
+  chosen.weight = request.lfWeight;
+  chosen.face.assign(request.lfFaceName, strnlen(request.lfFaceName, LF_FACESIZE));
+  // If the window was closed meanwhile, these come to nothing.
+  ShowPreset(window, n);
+}
+
+INT_PTR HandleSettingsCommand(HWND window, int controlId, int notification) {
+  if (notification == EN_CHANGE || notification == CBN_SELCHANGE) {
+    const int n = PresetOfEditedControl(controlId);
+    if (n != 0) PreviewFromControls(window, n);
+  }
+
+  if (controlId == kCancel) {
+    CloseSettingsWindow();
+    return TRUE;
+  }
+  if (controlId == kSave || controlId == kApply) {
+    if (SaveAndApply(window) && controlId == kSave) CloseSettingsWindow();
+    return TRUE;
+  }
+  for (const ModeButton& button : kModeButtons) {
+    if (controlId == button.id) {
+      ChangeMode(window, button);
+      return TRUE;
+    }
+  }
+  for (int n = 1; n <= kPresetCount; ++n) {
+    if (controlId == kPanels[n - 1].reset) {
+      ResetPreset(window, n);
+      return TRUE;
+    }
+    if (controlId == kPanels[n - 1].chooser) {
+      ChoosePresetFont(window, n);
+      return TRUE;
+    }
+  }
+  return TRUE;
+}
