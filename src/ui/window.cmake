@@ -1,0 +1,3 @@
+# The settings window's lifecycle and initialisation; its template goes into
+# the DLL's own resources.
+target_sources(glintwork_plugin PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SettingsDialog.rc)

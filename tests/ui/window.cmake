@@ -1,0 +1,2 @@
+# The settings window's template, lifecycle and initialisation.
+glintwork_add_test(NAME ui_settings_template SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsTemplateTest.cpp PLUGIN)
