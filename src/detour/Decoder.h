@@ -30,15 +30,20 @@ struct Instruction {
   uint8_t relSize = 0;
   // x64 RIP-relative memory operand: offset of its disp32 field; 0 when none.
   uint8_t ripDispOffset = 0;
-  // Bytes after the ModRM-addressed displacement (immediate operands): a
-  // RIP-relative target is relative to the end of the instruction, so these
-  // matter when the instruction is moved (they are counted in length).
+  // Bytes after the ModRM-addressed displacement (immediate operands, moffs
+  // and far pointers, the 3DNow! suffix): a RIP-relative target is relative to
+  // the end of the instruction, so these matter when the instruction is moved
+  // (they are counted in length). A relative branch's field is not among them.
   uint8_t immSize = 0;
 };
 
 // Decodes the instruction at code, reading at most `available` bytes. Returns
 // false for an encoding it does not know, an invalid one, or one longer than
-// `available` or than 15 bytes; out is then unspecified.
+// `available` or than 15 bytes; out is then unspecified. Also false for the
+// few valid forms whose meaning a moved copy cannot keep: xbegin (its
+// relative fallback address has no Flow), near branches with a 66 prefix on
+// x64 (Intel and AMD disagree on them), and EIP-relative operands (x64 with
+// 67: the target wraps at 4 GB).
 bool Decode(const uint8_t* code, size_t available, Arch arch, Instruction& out);
 
 }  // namespace detour
