@@ -72,11 +72,15 @@ int StandInHost::CallEntry() {
     lastError = GetLastError();
     return -1;
   }
+  FillRecord();
+  return entry(module_, &record_);
+}
+
+void StandInHost::FillRecord() {
   record_.hostVersion = version;
   record_.mainWindow = mainWindow_;
   record_.registerByKey = &StandInHost::RegisterByKey;
   record_.lookupFunction = provideLookup ? &StandInHost::LookupFunction : nullptr;
-  return entry(module_, &record_);
 }
 
 int StandInHost::CallEntryWithNull() {

@@ -84,6 +84,9 @@ class StandInHost {
   int CallEntryWithNull();
   // Calls the entry of the loaded module with the record as it stands.
   int CallEntry();
+  // Fills the entry record from the switches as a load does, without loading
+  // anything: for tests that link the plug-in's code and bind it themselves.
+  void FillRecord();
   // What the host does when it quits: the null-record call, then FreeLibrary.
   // Returns whether the module is still mapped afterwards (a pinned module is).
   bool Unload();

@@ -67,7 +67,9 @@ void BoxWatcher::Run() {
       box.owner = GetWindow(w, GW_OWNER);
       box.style = GetWindowLongW(w, GWL_STYLE);
       box.exStyle = GetWindowLongW(w, GWL_EXSTYLE);
+      // Windows gives a message box's icon id 0x14, Wine gives it 0x440.
       HWND icon = GetDlgItem(w, 0x14);
+      if (icon == nullptr) icon = GetDlgItem(w, 0x440);
       if (icon != nullptr) box.icon = reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0));
       if (!responder_(box)) continue;  // look again later
       handled.push_back(w);
