@@ -1,0 +1,87 @@
+// The list of font names behind the face boxes, against the system's own
+// enumeration of the same fonts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/FontFamilyList.h"
+
+namespace {
+
+struct Enumerated {
+  std::vector<std::string> fullNames;  // every report, duplicates and "@" names included
+};
+
+int CALLBACK Record(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM param) {
+  const auto* full = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
+  const char* text = reinterpret_cast<const char*>(full->elfFullName);
+  reinterpret_cast<Enumerated*>(param)->fullNames.emplace_back(text, strnlen(text, LF_FULLFACESIZE));
+  return 1;
+}
+
+Enumerated EnumerateHere() {
+  Enumerated e;
+  HDC screen = GetDC(nullptr);
+  LOGFONTA all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExA(screen, &all, Record, reinterpret_cast<LPARAM>(&e), 0);
+  ReleaseDC(nullptr, screen);
+  return e;
+}
+
+// Unsigned bytes, a prefix before the longer name.
+bool ByteLess(const std::string& a, const std::string& b) {
+  const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  return c != 0 ? c < 0 : a.size() < b.size();
+}
+
+class FontFamilyListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FontFamilyList.clear(); }
+};
+
+TEST_F(FontFamilyListTest, HoldsEachFullNameOnceWithoutVerticalVariantsSortedBytewise) {
+  const Enumerated system = EnumerateHere();
+  ASSERT_FALSE(system.fullNames.empty()) << "no fonts to list";
+  std::set<std::string> expected;
+  for (const std::string& name : system.fullNames)
+    if (name.empty() || name[0] != '@') expected.insert(name);
+
+  EnumerateFontFamilies();
+
+  EXPECT_EQ(std::set<std::string>(FontFamilyList.begin(), FontFamilyList.end()), expected);
+  EXPECT_EQ(FontFamilyList.size(), expected.size()) << "a name is listed twice";
+  EXPECT_TRUE(std::is_sorted(FontFamilyList.begin(), FontFamilyList.end(), ByteLess));
+  for (const std::string& name : FontFamilyList) EXPECT_NE(name.substr(0, 1), "@") << name;
+  // The enumeration reports names more than once (one report per character
+  // set); otherwise the duplicate check above proves nothing.
+  EXPECT_GT(system.fullNames.size(), expected.size());
+}
+
+TEST_F(FontFamilyListTest, AnotherEnumerationAddsNothingTwiceAndRemovesNothing) {
+  // Names that no font carries stand for fonts removed while the plug-in
+  // runs; their bytes test the order: 0xE9 above every ASCII letter, a prefix
+  // before its extension, capitals before small letters.
+  FontFamilyList = {"\xE9t\xE9 Gone", "zz Gone", "Zz Gone", "Zz Gone Too"};
+  EnumerateFontFamilies();
+  const std::vector<std::string> once = FontFamilyList;
+  EnumerateFontFamilies();
+  EXPECT_EQ(FontFamilyList, once);
+
+  auto at = [&](const std::string& name) {
+    return std::find(FontFamilyList.begin(), FontFamilyList.end(), name) - FontFamilyList.begin();
+  };
+  ASSERT_LT(at("\xE9t\xE9 Gone"), static_cast<long>(FontFamilyList.size()));
+  EXPECT_EQ(at("\xE9t\xE9 Gone"), static_cast<long>(FontFamilyList.size()) - 1);
+  EXPECT_LT(at("Zz Gone"), at("Zz Gone Too"));
+  EXPECT_LT(at("Zz Gone Too"), at("zz Gone"));
+  EXPECT_TRUE(std::is_sorted(FontFamilyList.begin(), FontFamilyList.end(), ByteLess));
+}
+
+}  // namespace
