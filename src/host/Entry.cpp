@@ -3,6 +3,7 @@
 
 #include "host/Dispatch.h"
 #include "host/HostApi.h"
+#include "settings/SettingsFile.h"
 
 extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
   // A null record is the host's unload call: nothing is undone, because the
@@ -18,6 +19,10 @@ extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
 
   info->registerByKey("toggleaction", reinterpret_cast<void*>(&OnToggleAction));
   info->registerByKey("hookcommand", reinterpret_cast<void*>(&OnHookCommand));
+
+  // The file is written back at once so that it holds every key from now on.
+  LoadSettings();
+  SaveSettings();
 
   return 1;
 }

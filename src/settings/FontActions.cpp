@@ -1,0 +1,29 @@
+#include "settings/FontActions.h"
+
+#include "settings/ActiveFontCell.h"
+#include "settings/FontSettings.h"
+#include "settings/SettingsFile.h"
+
+void ApplyPreset(int n) {
+  // The callers pass 1 to 4 only; anything else would index past the presets.
+  if (n < 1 || n > kPresetCount) return;
+  const FontSpec& preset = FontSettings.presets[n - 1];
+  FontSpec& active = FontSettings.activeFont;
+  active.height = preset.height;
+  active.width = preset.width;
+  active.weight = preset.weight;
+  FontSettings.lastPreset = n;
+  active.face = preset.face;
+  PublishActiveFont();
+  SaveSettings();
+}
+
+void ResetFontSize() {
+  FontSettings.lastPreset = 0;
+  FontSpec& active = FontSettings.activeFont;
+  active.height = 0;
+  active.width = 0;
+  active.weight = 0;
+  PublishActiveFont();
+  SaveSettings();
+}

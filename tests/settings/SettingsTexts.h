@@ -1,0 +1,42 @@
+#pragma once
+// What the settings tests expect of settings.ini and of the settings error
+// boxes, and how they put a file in place for the profile functions.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "SettingsFiles.h"
+
+namespace settingstest {
+
+struct Font {
+  int32_t height, width, weight;
+  std::string face;
+};
+
+struct Settings {
+  int32_t mode;
+  Font active;
+  std::array<Font, 4> presets;
+};
+
+// The values at library load.
+Settings BuiltIn();
+
+// The whole text of a settings file that the profile functions wrote from
+// scratch with these values: 21 keys, sections and keys in order.
+std::string FileText(const Settings& s);
+
+// The text of box B for a folder path, and of box A.
+std::wstring NoFolderText(long error, const std::string& path);
+std::wstring NoAppDataText(long error);
+
+// The profile functions of Wine keep a parsed copy of the last files they
+// used and trust it while the file's time stamp is unchanged, which a file
+// rewritten within the same clock tick defeats. Tests that rewrite the file
+// behind the profile functions' back drop that copy first.
+void ForgetCachedProfile(const std::string& path);
+// Creates the two folders and writes the settings file with this content.
+void PutSettingsFile(const std::string& content);
+
+}  // namespace settingstest
