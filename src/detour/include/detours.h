@@ -30,6 +30,11 @@ LONG WINAPI DetourTransactionCommit(void);
 // Abandons the transaction without touching any target.
 LONG WINAPI DetourTransactionAbort(void);
 
+// The name of an error code that the functions above return, such as
+// "ERROR_INVALID_BLOCK" (a target that cannot be patched safely); "NO_ERROR"
+// for 0 and "unknown error" for a code they never return.
+const char* WINAPI DetourErrorName(LONG error);
+
 #ifdef __cplusplus
 }
 #endif
