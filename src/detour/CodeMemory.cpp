@@ -1,6 +1,7 @@
 #include "CodeMemory.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace detour {
 namespace {

@@ -39,9 +39,9 @@ uint8_t* TryAllocateAt(uintptr_t address) {
                                             MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READ));
 }
 
-// Walks the free areas of the address space outwards from `near`, first up,
+// Walks the free areas of the address space outwards from `hint`, first up,
 // then down, and reserves the first region that fits the window.
-uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t near) {
+uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t hint) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   const uintptr_t granularity = info.dwAllocationGranularity;
@@ -50,11 +50,11 @@ uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t near)
   if (lowest < minimum) lowest = minimum;
   if (highest > maximum) highest = maximum;
   if (lowest > highest || highest - lowest < kRegionSize) return nullptr;
-  if (near < lowest) near = lowest;
-  if (near > highest) near = highest;
+  if (hint < lowest) hint = lowest;
+  if (hint > highest) hint = highest;
 
   MEMORY_BASIC_INFORMATION area;
-  for (uintptr_t probe = near; probe <= highest;) {
+  for (uintptr_t probe = hint; probe <= highest;) {
     if (VirtualQuery(reinterpret_cast<void*>(probe), &area, sizeof area) == 0) break;
     const uintptr_t start = reinterpret_cast<uintptr_t>(area.BaseAddress);
     const uintptr_t end = start + area.RegionSize;
@@ -66,7 +66,7 @@ uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t near)
     if (end <= probe) break;
     probe = end;
   }
-  for (uintptr_t probe = near; probe >= lowest;) {
+  for (uintptr_t probe = hint; probe >= lowest;) {
     if (VirtualQuery(reinterpret_cast<void*>(probe), &area, sizeof area) == 0) break;
     const uintptr_t start = reinterpret_cast<uintptr_t>(area.BaseAddress);
     const uintptr_t end = start + area.RegionSize;
@@ -84,11 +84,11 @@ uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t near)
   return nullptr;
 }
 
-uint8_t* AllocateRegion(uintptr_t lowest, uintptr_t highest, uintptr_t near) {
+uint8_t* AllocateRegion(uintptr_t lowest, uintptr_t highest, uintptr_t hint) {
   // Every address is within rel32 reach of every other on x86.
   if (sizeof(void*) == 4)
     return static_cast<uint8_t*>(VirtualAlloc(nullptr, kRegionSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READ));
-  return AllocateRegionNear(lowest, highest, near);
+  return AllocateRegionNear(lowest, highest, hint);
 }
 
 uint8_t* TakeSlot(Region& region) {
@@ -105,7 +105,7 @@ uint8_t* TakeSlot(Region& region) {
 
 }  // namespace
 
-uint8_t* AllocateSlot(uintptr_t lowest, uintptr_t highest, uintptr_t near) {
+uint8_t* AllocateSlot(uintptr_t lowest, uintptr_t highest, uintptr_t hint) {
   for (auto& region : Regions()) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(region->base);
     if (region->used == kSlotsPerRegion || base < lowest || base + kRegionSize - 1 > highest) continue;
@@ -113,7 +113,7 @@ uint8_t* AllocateSlot(uintptr_t lowest, uintptr_t highest, uintptr_t near) {
   }
   auto region = std::make_unique<Region>();
   Regions().reserve(Regions().size() + 1);
-  region->base = AllocateRegion(lowest, highest, near);
+  region->base = AllocateRegion(lowest, highest, hint);
   if (region->base == nullptr) return nullptr;
   std::memset(region->inUse, 0, sizeof region->inUse);
   // Unused code bytes trap.

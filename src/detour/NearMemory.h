@@ -6,9 +6,9 @@
 
 namespace detour {
 
-// A kSlotSize slot whose every byte lies in [lowest, highest]; `near` is where
+// A kSlotSize slot whose every byte lies in [lowest, highest]; `hint` is where
 // the search for new memory starts. nullptr when no such memory can be had.
-uint8_t* AllocateSlot(uintptr_t lowest, uintptr_t highest, uintptr_t near);
+uint8_t* AllocateSlot(uintptr_t lowest, uintptr_t highest, uintptr_t hint);
 
 // Gives a slot back. Its code stays in place until the slot is handed out
 // again, which happens only after every other free slot of its region.

@@ -1,0 +1,30 @@
+#include "HookFixture.h"
+
+TestFn g_real = nullptr;
+volatile LONG g_detourCalls = 0;
+
+int TESTCALL AddThousand(int x) {
+  InterlockedIncrement(&g_detourCalls);
+  return g_real(x) + 1000;
+}
+
+LONG AttachAddThousand() {
+  DetourTransactionBegin();
+  DetourUpdateThread(GetCurrentThread());
+  DetourAttach(reinterpret_cast<PVOID*>(&g_real), reinterpret_cast<PVOID>(AddThousand));
+  return DetourTransactionCommit();
+}
+
+LONG DetachAddThousand() {
+  DetourTransactionBegin();
+  DetourUpdateThread(GetCurrentThread());
+  DetourDetach(reinterpret_cast<PVOID*>(&g_real), reinterpret_cast<PVOID>(AddThousand));
+  return DetourTransactionCommit();
+}
+
+std::vector<size_t> ChangedBytes(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i] != after[i]) changed.push_back(i);
+  return changed;
+}
