@@ -115,6 +115,7 @@ struct Tally {
   size_t objdumpBad = 0;
   size_t objdumpData = 0;
   size_t waitSplit = 0;
+  size_t lonePrefix = 0;
   size_t branches = 0;
   size_t ripRelative = 0;
   size_t mismatches = 0;
@@ -184,6 +185,13 @@ bool Agrees(const objdump::Run& run, size_t index, Tally& tally, std::string& wh
       return true;
     }
   }
+  // objdump shows a REX prefix that another prefix follows as an instruction
+  // of its own; the CPU ignores that REX and takes it into the instruction.
+  if (line.length == 1 && StartsWith(line.text, "rex") && line.text.find(' ') == std::string::npos &&
+      ok && index + 1 < run.lines.size() && insn.length == 1 + run.lines[index + 1].length) {
+    ++tally.lonePrefix;
+    return true;
+  }
   why = Hex(at, line.length) + "  (" + line.text + "): decoder " +
         (ok ? std::to_string(insn.length) + " bytes" : std::string("refused"));
   return false;
@@ -214,9 +222,10 @@ TEST(DecoderAgreesWithObjdump, AtEveryInstruction) {
   std::printf("%s: %zu instructions compared (%zu relative branches and %zu RIP-relative "
               "operands checked against objdump's targets), %zu mismatches; not compared: "
               "%zu that objdump marks (bad), %zu it shows as .byte; fwait split from the "
-              "next instruction: %zu\n",
+              "next instruction: %zu; REX shown alone: %zu\n",
               gListing.c_str(), tally.compared, tally.branches, tally.ripRelative,
-              tally.mismatches, tally.objdumpBad, tally.objdumpData, tally.waitSplit);
+              tally.mismatches, tally.objdumpBad, tally.objdumpData, tally.waitSplit,
+              tally.lonePrefix);
   EXPECT_GT(tally.compared, 0u);
   EXPECT_EQ(tally.mismatches, 0u);
 }

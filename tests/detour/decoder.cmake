@@ -18,15 +18,23 @@ set(GLINTWORK_WINE_DLL_DIR_${GLINTWORK_ARCH} ${wine_dlls} CACHE PATH
     "Wine's ${GLINTWORK_ARCH} system DLLs, disassembled for the decoder's comparison test")
 set(GLINTWORK_DECODER_WINE_DLLS
     gdi32 user32 kernelbase ntdll kernel32 comctl32 shell32 ole32 combase
-    msvcrt ucrtbase advapi32 rpcrt4 comdlg32 win32u
+    msvcrt ucrtbase advapi32 rpcrt4 comdlg32 win32u oleaut32 msi jscript
+    mshtml msxml3 windowscodecs quartz wined3d d3dx9_36 d2d1
     CACHE STRING "Wine DLLs whose code the decoder is compared on")
 
 set(listings ${CMAKE_BINARY_DIR}/bin/objdump-listings)
+# decoder_compare_with_objdump(<name> <binary> [<assembler>]): with an
+# assembler, <binary> is assembly source.
 function(decoder_compare_with_objdump name binary)
   set(fixture decoder_listing_${GLINTWORK_ARCH}_${name})
+  set(assemble)
+  if(ARGC GREATER 2)
+    set(assemble -DASSEMBLER=${ARGV2})
+  endif()
   add_test(NAME ${GLINTWORK_ARCH}.DecoderListing.${name}
            COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${GLINTWORK_OBJDUMP} -DINPUT=${binary}
-                   -DOUTPUT=${listings}/${name}.lst -P ${CMAKE_CURRENT_SOURCE_DIR}/ListCode.cmake)
+                   -DOUTPUT=${listings}/${name}.lst ${assemble}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/ListCode.cmake)
   set_tests_properties(${GLINTWORK_ARCH}.DecoderListing.${name} PROPERTIES FIXTURES_SETUP ${fixture})
   add_test(NAME ${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name}
            COMMAND decoder_objdump_tests ${name})
@@ -34,6 +42,13 @@ function(decoder_compare_with_objdump name binary)
                        PROPERTIES FIXTURES_REQUIRED ${fixture} TIMEOUT 120)
 endfunction()
 
+# Rare encodings, from our own assembly, through the same comparison.
+if(GLINTWORK_ARCH STREQUAL x64)
+  set(encodings ${CMAKE_CURRENT_SOURCE_DIR}/Encodings64.s)
+else()
+  set(encodings ${CMAKE_CURRENT_SOURCE_DIR}/Encodings32.s)
+endif()
+decoder_compare_with_objdump(encodings ${encodings} ${GLINTWORK_TRIPLE}-as)
 decoder_compare_with_objdump(glintwork_plugin $<TARGET_FILE:glintwork_plugin>)
 decoder_compare_with_objdump(decoder_tests $<TARGET_FILE:decoder_tests>)
 foreach(dll IN LISTS GLINTWORK_DECODER_WINE_DLLS)
