@@ -1,6 +1,7 @@
 // The module's only export and the only way in at load.
 #include <windows.h>
 
+#include "host/ActionTable.h"
 #include "host/Dispatch.h"
 #include "host/HostApi.h"
 #include "settings/SettingsFile.h"
@@ -23,6 +24,8 @@ extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
   // The file is written back at once so that it holds every key from now on.
   LoadSettings();
   SaveSettings();
+
+  RegisterActions();
 
   return 1;
 }
