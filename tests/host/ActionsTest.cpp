@@ -155,13 +155,12 @@ TEST_F(ActionsTest, RefusedAcceleratorLeavesCmdZeroAndTheActionUnreachable) {
 TEST_F(ActionsTest, EachActionRunsInsideAnUndoBlockNamedAfterIt) {
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   for (const ActionRow& action : kActions) {
-    // The settings window is not part of this test; leave it alone.
-    if (std::string(action.identifier) == "HFGW_GUI") continue;
     SCOPED_TRACE(action.identifier);
     const size_t before = host.calls.size();
     EXPECT_TRUE(host.RunCommand(IdOf(action.identifier)));
     EXPECT_EQ(UndoTrace(host, before), (std::vector<std::string>{"begin", std::string("end ") + action.description + " -1"}));
-    // Running it again is accepted: nothing of the first run was left in the guard.
+    // Running it again is accepted (the settings window hides again): nothing
+    // of the first run was left in the guard.
     EXPECT_TRUE(host.RunCommand(IdOf(action.identifier)));
   }
 }
