@@ -120,7 +120,14 @@ class ActionsTest : public ::testing::Test {
   StandInHost host;
 };
 
+void WriteSettings(const std::string& content) {
+  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
+  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
+  testsupport::WriteFile(testsupport::SettingsFile(), content);
+}
+
 TEST_F(ActionsTest, HostThatRefusesIdsStillLoadsThePlugin) {
+  WriteSettings("[Default]\r\nMode=2\r\n");
   host.refusedKeys.insert("command_id");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   const std::vector<HostCall> calls = Registrations(host);
@@ -129,8 +136,9 @@ TEST_F(ActionsTest, HostThatRefusesIdsStillLoadsThePlugin) {
     EXPECT_EQ(calls[i].key, "command_id");
     EXPECT_EQ(calls[i].text, kActions[i].identifier);
   }
-  // The settings were loaded and written back all the same.
-  EXPECT_EQ(ReadInt("Default", "Mode"), 0);
+  // The settings were loaded (the mode came from the file) and written back
+  // (the keys the file lacked are there now) all the same.
+  EXPECT_EQ(ReadInt("Default", "Mode"), 2);
   EXPECT_EQ(ReadText("4", "Face"), "MS Shell Dlg");
   for (int id = StandInHost::kFirstCommandId - 1; id < StandInHost::kFirstCommandId + 8; ++id)
     EXPECT_FALSE(host.RunCommand(id)) << id;
@@ -202,11 +210,8 @@ TEST_F(ActionsTest, SetFontTo2AfterStartUpMakesPreset2Active) {
 }
 
 TEST_F(ActionsTest, ResetFontSizeAfterSetFontTo3KeepsTheFaceAndTheMode) {
-  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
-  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
-  testsupport::WriteFile(testsupport::SettingsFile(),
-                         "[Default]\r\nMode=2\r\nHeight=-9\r\nWidth=5\r\nWeight=400\r\nFace=Tahoma\r\n"
-                         "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=700\r\nFace=Arial\r\n");
+  WriteSettings("[Default]\r\nMode=2\r\nHeight=-9\r\nWidth=5\r\nWeight=400\r\nFace=Tahoma\r\n"
+                "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=700\r\nFace=Arial\r\n");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
 
   ASSERT_TRUE(host.RunCommand(IdOf("HFGW_3")));
