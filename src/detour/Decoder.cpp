@@ -39,11 +39,15 @@ bool ReadOperand(Cursor& c, Instruction& out, t::Operand kind) {
     case t::kOb:
       return ReadImmediate(c, out, c.X64() ? (c.addressSize ? 4 : 8) : (c.addressSize ? 2 : 4));
     case t::kJb:
+      // With 66 the target wraps at 64 KB (on x64 only on AMD): a moved copy
+      // would branch elsewhere.
+      if (c.operandSize) return false;
+      return ReadRelative(c, out, 1);
     case t::kJz:
-      // In 64-bit mode Intel ignores 66 on a near branch and AMD truncates the
-      // target to 16 bits: a moved copy could land anywhere.
+      // On x86, 66 makes the field rel16. In 64-bit mode Intel ignores 66 on a
+      // near branch and AMD truncates the target to 16 bits.
       if (c.X64() && c.operandSize) return false;
-      return ReadRelative(c, out, kind == t::kJb ? 1 : (c.Operand16() ? 2 : 4));
+      return ReadRelative(c, out, c.Operand16() ? 2 : 4);
     default: return false;
   }
 }

@@ -42,8 +42,9 @@ struct Instruction {
 // `available` or than 15 bytes; out is then unspecified. Also false for the
 // few valid forms whose meaning a moved copy cannot keep: xbegin (its
 // relative fallback address has no Flow), near branches with a 66 prefix on
-// x64 (Intel and AMD disagree on them), and EIP-relative operands (x64 with
-// 67: the target wraps at 4 GB).
+// x64 (Intel and AMD disagree on them) and rel8 branches with one on x86 (the
+// target wraps at 64 KB), and EIP-relative operands (x64 with 67: the target
+// wraps at 4 GB).
 bool Decode(const uint8_t* code, size_t available, Arch arch, Instruction& out);
 
 }  // namespace detour

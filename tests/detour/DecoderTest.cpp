@@ -132,6 +132,7 @@ const Case kX64Cases[] = {
     Ok("Jecxz", "67 e3 fe", 3).Rel(Flow::LoopRel, 2, 1),
     Bad("OperandSizeJmpRefused", "66 e9 34 12 00 00"),
     Bad("OperandSizeJccRefused", "66 0f 84 34 12 00 00"),
+    Bad("OperandSizeJmpShortRefused", "66 eb fe"),
     // Returns, indirect branches, traps.
     Ok("Ret", "c3", 1).Goes(Flow::Return),
     Ok("RepRet", "f3 c3", 2).Goes(Flow::Return),
@@ -272,6 +273,8 @@ const Case kX86Cases[] = {
     Ok("Jecxz", "e3 fe", 2).Rel(Flow::LoopRel, 1, 1),
     Ok("Jcxz", "67 e3 fe", 3).Rel(Flow::LoopRel, 2, 1),
     Ok("Loopne", "e0 fe", 2).Rel(Flow::LoopRel, 1, 1),
+    Bad("Rel8WrapsAt64K", "66 74 05"),
+    Bad("LoopWrapsAt64K", "66 e2 fe"),
     Ok("Retn", "c2 0c 00", 3).Goes(Flow::Return).Imm(2),
     Ok("Iret", "cf", 1).Goes(Flow::Return),
     Ok("CallFarMemory", "ff 1d" D32, 6).Goes(Flow::CallIndirect),
