@@ -111,14 +111,6 @@ HMENU BuildMenu() {
   return bar;
 }
 
-// The modeless settings window gets its keyboard navigation from the host's loop.
-bool IsDialogKey(MSG& msg) {
-  HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  wchar_t cls[16] = {};
-  if (root == nullptr || !GetClassNameW(root, cls, 16) || lstrcmpW(cls, L"#32770") != 0) return false;
-  return IsDialogMessageW(root, &msg) != FALSE;
-}
-
 }  // namespace
 
 int RunInteractive() {
@@ -137,8 +129,9 @@ int RunInteractive() {
   UpdateWindow(window);
 
   MSG msg;
+  // A plain loop, as the host's: it does not call IsDialogMessage for the
+  // plug-in's modeless window, which sees to its own keyboard navigation.
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (IsDialogKey(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -68,6 +68,9 @@ class Photographer {
   bool failed = false;
 
   bool Take(HWND window, const std::wstring& name, const std::string& what) {
+    // Pictured as the window in use, so that every picture has the same caption colour.
+    SetForegroundWindow(window);
+    Settle();
     const testhost::Picture picture = testhost::CaptureWindow(window);
     const std::wstring file = name + L".bmp";
     if (picture.empty() || !testhost::WriteBmp(picture, folder_ + L"\\" + file)) {
@@ -76,6 +79,14 @@ class Photographer {
       return false;
     }
     Line("SHOT", Narrow(file), what);
+    // Only what lies on the screen is drawn; the rest of the picture stays black.
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (r.left < 0 || r.top < 0 || r.right > screenWidth || r.bottom > screenHeight)
+      Line("NOTE", Narrow(file) + ": the window (" + std::to_string(r.right - r.left) + "x" +
+                       std::to_string(r.bottom - r.top) + ") does not fit the " + std::to_string(screenWidth) + "x" +
+                       std::to_string(screenHeight) + " screen; the part outside it is black");
     return true;
   }
 
@@ -110,7 +121,11 @@ int RunShots(const std::wstring& folder) {
   BoxCloser boxes;
   testhost::StandInHost host;
   SetWindowTextW(host.mainWindow(), L"Glintwork demo host");
-  ShowWindow(host.mainWindow(), SW_SHOWNOACTIVATE);
+  // At the screen's corner, so that the host's dialogs, placed over its
+  // client area, have the most room to grow.
+  SetWindowPos(host.mainWindow(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ShowWindow(host.mainWindow(), SW_SHOW);
+  SetForegroundWindow(host.mainWindow());
   Settle();
   Photographer camera(folder, host.mainWindow());
 
@@ -160,7 +175,8 @@ int RunShots(const std::wstring& folder) {
     if (settings == nullptr)
       Line("NOTE", "no picture of the settings window: " + Quoted(ShownName(*gui)) + " opened no window");
     else
-      camera.Take(settings, L"settings", "the settings window, opened by " + Quoted(ShownName(*gui)));
+      camera.Take(settings, L"settings",
+                  "the settings window, opened by " + Quoted(ShownName(*gui)) + ", itself drawn in the active font");
   }
 
   for (const std::string& box : boxes.Closed()) Line("NOTE", "the plug-in showed a message box: " + box);

@@ -45,6 +45,8 @@ if [ "$mode" = interactive ]; then
   export GLINTWORK_USE_DISPLAY=1
 else
   unset GLINTWORK_USE_DISPLAY
+  # Room for the settings window at the largest preset pictured.
+  export GLINTWORK_XVFB_SCREEN="${GLINTWORK_XVFB_SCREEN:-2560x1600x24}"
 fi
 
 "$repo/scripts/install-deps.sh"

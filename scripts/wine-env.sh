@@ -9,11 +9,12 @@ wine_env_start() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
 
-  # A display of our own unless the caller wants the real one.
+  # A display of our own unless the caller wants the real one
+  # (GLINTWORK_XVFB_SCREEN sets its size, e.g. 2560x1600x24).
   if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
     local fdfile="$root/xvfb.display"
     rm -f "$fdfile"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${GLINTWORK_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(cat "$fdfile")"

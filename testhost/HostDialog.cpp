@@ -11,6 +11,7 @@ namespace {
 constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082, kListBox = 0x0083;
 
 constexpr int kListId = 1100;
+constexpr DWORD kDialogStyle = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 // Builds a DLGTEMPLATE (the plain form) word by word.
 class TemplateWriter {
@@ -67,7 +68,7 @@ class TemplateWriter {
 
 const TemplateWriter& HostDialogTemplate() {
   static const TemplateWriter t = [] {
-    TemplateWriter w(DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, kHostDialogWidth,
+    TemplateWriter w(kDialogStyle, 0, 0, kHostDialogWidth,
                      kHostDialogHeight, kHostDialogCaption, 8, L"MS Shell Dlg");
     const wchar_t* labels[kHostDialogLabelRows] = {L"Project name:", L"Author:", L"Tempo (BPM):",
                                                    L"Sample rate:"};
@@ -121,6 +122,13 @@ INT_PTR CALLBACK HostDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 
 }  // namespace
+
+POINT HostDialogClientOffset() {
+  // The dialog manager gives DS_MODALFRAME dialogs the modal-frame extended style.
+  RECT r{0, 0, 100, 100};
+  AdjustWindowRectEx(&r, kDialogStyle & ~DS_SETFONT, FALSE, WS_EX_DLGMODALFRAME);
+  return POINT{-r.left, -r.top};
+}
 
 HWND CreateHostDialog(HWND owner) {
   HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), HostDialogTemplate().Get(), owner,

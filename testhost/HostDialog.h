@@ -18,6 +18,10 @@ constexpr int kHostDialogLabelLeft = 7;
 constexpr int kHostDialogLabelRight = 67;
 constexpr int kHostDialogLabelRows = 4;
 
+// Where the dialog's client area starts in a picture of the whole window:
+// the frame and caption that the dialog's styles give it.
+POINT HostDialogClientOffset();
+
 // Creates the dialog modeless and visible, owned by the given window. OK and
 // Cancel destroy it. Returns null if the dialog manager refused the template.
 HWND CreateHostDialog(HWND owner);
