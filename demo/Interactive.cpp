@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ActionsMenu.h"
 #include "DemoSupport.h"
 #include "HostDialog.h"
 #include "StandInHost.h"
@@ -38,13 +39,8 @@ void LoadPlugin(HWND window) {
                                : L"The plug-in refused to load (ReaperPluginEntry returned " +
                                      std::to_wstring(result) + L").";
   } else {
-    for (const testhost::RegisteredAction& action : host.actions) {
-      if (action.commandId == 0) continue;
-      const std::string name = ShownName(action);
-      AppendMenuA(g_demo.actions, MF_STRING, static_cast<UINT_PTR>(action.commandId), name.c_str());
-    }
-    g_demo.status = L"The plug-in is loaded: " + std::to_wstring(host.actions.size()) + L" actions registered.";
-    if (host.actions.empty()) AppendMenuW(g_demo.actions, MF_STRING | MF_GRAYED, 0, L"(none registered)");
+    const int listed = FillActionsMenu(g_demo.actions, host);
+    g_demo.status = L"The plug-in is loaded: " + std::to_wstring(listed) + L" actions registered.";
   }
   EnableMenuItem(GetMenu(window), kLoadPlugin, MF_BYCOMMAND | MF_GRAYED);
   DrawMenuBar(window);
@@ -77,8 +73,7 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         } else if (id == kExit) {
           DestroyWindow(window);
         } else {
-          // The host offers every command to the plug-in's hook first.
-          g_demo.host->RunCommand(static_cast<int>(id));
+          RunMenuCommand(*g_demo.host, id);
         }
         return 0;
       }
