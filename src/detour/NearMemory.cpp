@@ -39,8 +39,8 @@ uint8_t* TryAllocateAt(uintptr_t address) {
                                             MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READ));
 }
 
-// Walks the free areas of the address space outwards from `hint`, first up,
-// then down, and reserves the first region that fits the window.
+// Walks the address space outwards from `hint`, first up, then down, and
+// reserves the first free region that fits the window.
 uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t hint) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -54,6 +54,7 @@ uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t hint)
   if (hint > highest) hint = highest;
 
   MEMORY_BASIC_INFORMATION area;
+  // Upwards: each answer describes a run of like pages from the probe on.
   for (uintptr_t probe = hint; probe <= highest;) {
     if (VirtualQuery(reinterpret_cast<void*>(probe), &area, sizeof area) == 0) break;
     const uintptr_t start = reinterpret_cast<uintptr_t>(area.BaseAddress);
@@ -66,29 +67,21 @@ uint8_t* AllocateRegionNear(uintptr_t lowest, uintptr_t highest, uintptr_t hint)
     if (end <= probe) break;
     probe = end;
   }
-  for (uintptr_t probe = hint; probe >= lowest;) {
-    if (VirtualQuery(reinterpret_cast<void*>(probe), &area, sizeof area) == 0) break;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(area.BaseAddress);
-    const uintptr_t end = start + area.RegionSize;
+  // Downwards: a free run says nothing of where it begins, so step by the
+  // allocation granularity, and over allocations by their base.
+  for (uintptr_t candidate = AlignDown(hint, granularity); candidate >= lowest;) {
+    if (VirtualQuery(reinterpret_cast<void*>(candidate), &area, sizeof area) == 0) break;
+    uintptr_t next = candidate;
     if (area.State == MEM_FREE) {
-      const uintptr_t top = (probe + 1 < end ? probe + 1 : end);
-      if (top >= kRegionSize) {
-        const uintptr_t candidate = AlignDown(top - kRegionSize, granularity);
-        if (candidate >= start && candidate >= lowest)
-          if (uint8_t* region = TryAllocateAt(candidate)) return region;
-      }
+      if (area.RegionSize >= kRegionSize && candidate + kRegionSize - 1 <= highest)
+        if (uint8_t* region = TryAllocateAt(candidate)) return region;
+    } else {
+      next = AlignDown(reinterpret_cast<uintptr_t>(area.AllocationBase), granularity);
     }
-    if (start == 0 || start <= lowest) break;
-    probe = start - 1;
+    if (next < granularity) break;
+    candidate = next - granularity;
   }
   return nullptr;
-}
-
-uint8_t* AllocateRegion(uintptr_t lowest, uintptr_t highest, uintptr_t hint) {
-  // Every address is within rel32 reach of every other on x86.
-  if (sizeof(void*) == 4)
-    return static_cast<uint8_t*>(VirtualAlloc(nullptr, kRegionSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READ));
-  return AllocateRegionNear(lowest, highest, hint);
 }
 
 uint8_t* TakeSlot(Region& region) {
@@ -113,7 +106,7 @@ uint8_t* AllocateSlot(uintptr_t lowest, uintptr_t highest, uintptr_t hint) {
   }
   auto region = std::make_unique<Region>();
   Regions().reserve(Regions().size() + 1);
-  region->base = AllocateRegion(lowest, highest, hint);
+  region->base = AllocateRegionNear(lowest, highest, hint);
   if (region->base == nullptr) return nullptr;
   std::memset(region->inUse, 0, sizeof region->inUse);
   // Unused code bytes trap.

@@ -1,0 +1,70 @@
+// Trampoline memory: when none can be had in reach of the target, the commit
+// says so and changes nothing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CodeArena.h"
+#include "HookFixture.h"
+
+namespace {
+
+constexpr uintptr_t kGranularity = 64 * 1024;
+
+// Reserves every free 64 KB-aligned area in [lowest, highest); returns them.
+std::vector<void*> ReserveAllFree(uintptr_t lowest, uintptr_t highest) {
+  std::vector<void*> reserved;
+  reserved.reserve(65536);  // no allocation while the address space is full
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const auto top = reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress);
+  if (highest > top) highest = top;
+  const auto bottom = reinterpret_cast<uintptr_t>(info.lpMinimumApplicationAddress);
+  if (lowest < bottom) lowest = bottom;
+  for (uintptr_t at = lowest; at < highest && reserved.size() < reserved.capacity();) {
+    MEMORY_BASIC_INFORMATION area;
+    if (VirtualQuery(reinterpret_cast<void*>(at), &area, sizeof area) == 0) break;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(area.BaseAddress);
+    uintptr_t end = start + area.RegionSize;
+    if (area.State == MEM_FREE) {
+      const uintptr_t from = (start + kGranularity - 1) / kGranularity * kGranularity;
+      if (end > highest) end = highest;
+      const uintptr_t to = end / kGranularity * kGranularity;
+      if (to > from)
+        if (void* p = VirtualAlloc(reinterpret_cast<void*>(from), to - from, MEM_RESERVE, PAGE_NOACCESS))
+          reserved.push_back(p);
+    }
+    if (start + area.RegionSize <= at) break;
+    at = start + area.RegionSize;
+  }
+  return reserved;
+}
+
+TEST(NearMemoryTest, NoMemoryInReachFailsTheCommitAndChangesNothing) {
+  // On x64 far from everything the process has, so only the reserved window
+  // could serve; on x86 any address serves, so the whole space is taken.
+  CodeArena arena(CodeArena::Placement::Far);
+  const auto target =
+      reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
+  const std::vector<uint8_t> original = arena.Snapshot();
+  const auto at = reinterpret_cast<uintptr_t>(target);
+  const uintptr_t reach = uintptr_t{0x7FFFFFFF};
+  const uintptr_t lowest = kIsX64 ? (at > reach ? at - reach : 0) : 0;
+  const uintptr_t highest = kIsX64 ? at + reach : UINTPTR_MAX;
+
+  g_real = target;
+  std::vector<void*> reserved = ReserveAllFree(lowest, highest);
+  const LONG refused = AttachAddThousand();
+  const TestFn pointerAfter = g_real;
+  for (void* p : reserved) VirtualFree(p, 0, MEM_RELEASE);
+
+  EXPECT_FALSE(reserved.empty());
+  EXPECT_EQ(refused, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(pointerAfter, target);
+  EXPECT_EQ(arena.Snapshot(), original);
+  // With the memory back, the same attach goes through.
+  EXPECT_EQ(AttachAddThousand(), NO_ERROR);
+  EXPECT_EQ(target(2), 1007);
+}
+
+}  // namespace
