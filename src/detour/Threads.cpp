@@ -26,14 +26,15 @@ LONG EnlistedThreads::Add(HANDLE thread) {
 }
 
 void EnlistedThreads::SuspendAll() {
+  // A thread that has ended cannot be suspended; it runs nothing either.
+  for (Entry& entry : entries_) entry.suspended = SuspendThread(entry.handle) != static_cast<DWORD>(-1);
+  // SuspendThread only asks; reading the context waits until the thread has
+  // stopped. Asking all first lets them stop at the same time.
   for (Entry& entry : entries_) {
-    // A thread that has ended cannot be suspended; it runs nothing either.
-    entry.suspended = SuspendThread(entry.handle) != static_cast<DWORD>(-1);
     if (!entry.suspended) continue;
-    // SuspendThread only asks; reading the context waits until the thread stopped.
     CONTEXT context;
     context.ContextFlags = CONTEXT_CONTROL;
-    GetThreadContext(entry.handle, &context);
+    entry.ip = GetThreadContext(entry.handle, &context) ? InstructionPointer(context) : 0;
   }
 }
 

@@ -27,14 +27,11 @@ class EnlistedThreads {
   template <typename Map>
   void MoveInstructionPointers(Map&& map) {
     for (Entry& entry : entries_) {
-      if (!entry.suspended) continue;
+      if (!entry.suspended || map(entry.ip) == entry.ip) continue;
       CONTEXT context;
       context.ContextFlags = CONTEXT_CONTROL;
       if (!GetThreadContext(entry.handle, &context)) continue;
-      const uintptr_t ip = InstructionPointer(context);
-      const uintptr_t moved = map(ip);
-      if (moved == ip) continue;
-      SetInstructionPointer(context, moved);
+      SetInstructionPointer(context, map(InstructionPointer(context)));
       SetThreadContext(entry.handle, &context);
     }
   }
@@ -49,6 +46,7 @@ class EnlistedThreads {
     HANDLE handle = nullptr;
     DWORD id = 0;
     bool suspended = false;
+    uintptr_t ip = 0;  // where it stopped
   };
 
   static uintptr_t InstructionPointer(const CONTEXT& context);
