@@ -42,7 +42,14 @@ class SettingsAside {
     folder_ = std::string(base) + "\\Harrowfen\\Glintwork";
     file_ = folder_ + "\\settings.ini";
     aside_ = file_ + ".before-demo";
-    moved_ = MoveFileExA(file_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    // A copy left aside by an interrupted run is the user's file, and the
+    // file in its place the demo's: put the user's back before anything else.
+    if (GetFileAttributesA(aside_.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        MoveFileExA(aside_.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING) == FALSE) {
+      file_.clear();  // leave both alone rather than lose one
+      return;
+    }
+    moved_ = MoveFileExA(file_.c_str(), aside_.c_str(), 0) != FALSE;
   }
   ~SettingsAside() {
     if (file_.empty()) return;

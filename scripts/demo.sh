@@ -86,7 +86,8 @@ for arch in x64 x86; do
   echo "$arch ($(dll_of $arch)):"
   report="$dir/demo-output.txt"
   set +e
-  "$repo/scripts/wine-run.sh" "$root/$arch/bin/glintwork_demo.exe" --shots "$(winepath -w "$dir" 2>/dev/null)" \
+  # A window that nobody can answer would otherwise hold the run for ever.
+  timeout 180 "$repo/scripts/wine-run.sh" "$root/$arch/bin/glintwork_demo.exe" --shots "$(winepath -w "$dir" 2>/dev/null)" \
     </dev/null >"$report" 2>&1
   rc=$?
   set -e

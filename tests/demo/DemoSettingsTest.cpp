@@ -16,4 +16,21 @@ TEST_F(DemoRun, LeavesTheUsersSettingsAsTheyWere) {
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), mine) << output_;
 }
 
+TEST_F(DemoRun, PutsBackTheUsersFileThatAnInterruptedRunLeftAside) {
+  const std::string mine = "[Default]\r\nMode=2\r\n", leftover = "[Default]\r\nMode=0\r\nHeight=-27\r\n";
+  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
+  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
+  const std::string aside = testsupport::SettingsFile() + ".before-demo";
+  testsupport::WriteFile(aside, mine);
+  testsupport::WriteFile(testsupport::SettingsFile(), leftover);
+  RunDemo();
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), mine) << output_;
+  EXPECT_FALSE(testsupport::FileExists(aside));
+}
+
+TEST_F(DemoRun, LeavesNoSettingsBehindForAUserWhoHadNone) {
+  RunDemo();
+  EXPECT_FALSE(testsupport::FileExists(testsupport::HarrowfenFolder())) << output_;
+}
+
 }  // namespace
