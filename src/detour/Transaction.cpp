@@ -172,8 +172,10 @@ LONG Commit() {
   t.threads.MoveInstructionPointers(MovedInstructionPointer);
   t.threads.ResumeAll();
 
+  // Backwards: of two targets on one page, the first saw the page's own protection.
+  for (size_t i = t.operations.size(); i-- > 0;)
+    RestoreProtection(t.operations[i].hook->target, kPatchSize, t.operations[i].previousProtection);
   for (const Operation& op : t.operations) {
-    RestoreProtection(op.hook->target, kPatchSize, op.previousProtection);
     if (op.attach) {
       hook_table::Add(op.hook);
     } else {

@@ -221,6 +221,37 @@ TEST_F(TransactionTest, CallingThreadsOwnHandleSuspendsNothing) {
   EXPECT_EQ(first_(4), 1011);
 }
 
+DWORD Protection(const void* p) {
+  MEMORY_BASIC_INFORMATION info{};
+  VirtualQuery(p, &info, sizeof info);
+  return info.Protect;
+}
+
+TEST(ProtectionTest, TwoTargetsOnOnePageGetTheirProtectionBack) {
+  CodeArena arena;
+  const auto first = reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
+  arena.Align();
+  auto second = reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
+  DWORD previous = 0;
+  ASSERT_TRUE(VirtualProtect(arena.base(), 4096, PAGE_EXECUTE_READ, &previous));
+
+  g_real = first;
+  ASSERT_EQ(DetourTransactionBegin(), NO_ERROR);
+  ASSERT_EQ(DetourAttach(reinterpret_cast<PVOID*>(&g_real), reinterpret_cast<PVOID>(AddThousand)), NO_ERROR);
+  ASSERT_EQ(DetourAttach(reinterpret_cast<PVOID*>(&second), reinterpret_cast<PVOID>(AddThousand)), NO_ERROR);
+  ASSERT_EQ(DetourTransactionCommit(), NO_ERROR);
+  EXPECT_EQ(Protection(arena.base()), static_cast<DWORD>(PAGE_EXECUTE_READ));
+  EXPECT_EQ(first(2), 1007);
+
+  ASSERT_EQ(DetourTransactionBegin(), NO_ERROR);
+  ASSERT_EQ(DetourDetach(reinterpret_cast<PVOID*>(&g_real), reinterpret_cast<PVOID>(AddThousand)), NO_ERROR);
+  ASSERT_EQ(DetourDetach(reinterpret_cast<PVOID*>(&second), reinterpret_cast<PVOID>(AddThousand)), NO_ERROR);
+  ASSERT_EQ(DetourTransactionCommit(), NO_ERROR);
+  EXPECT_EQ(Protection(arena.base()), static_cast<DWORD>(PAGE_EXECUTE_READ));
+  EXPECT_EQ(first(2), 7);
+  VirtualProtect(arena.base(), 4096, previous, &previous);
+}
+
 TEST(ErrorNameTest, EveryCodeTheLayerReturnsHasAName) {
   for (LONG code : {ERROR_INVALID_OPERATION, ERROR_INVALID_PARAMETER, ERROR_INVALID_BLOCK,
                     ERROR_NOT_ENOUGH_MEMORY, ERROR_INVALID_HANDLE, ERROR_NOT_FOUND})
