@@ -111,6 +111,23 @@ TEST(ThreadTest, ThreadThatEnteredThroughTheDetourLeavesTheRemovedTrampoline) {
   EXPECT_EQ(spinner.Finish(7), 1007);  // back out through the detour
 }
 
+DWORD WINAPI ReturnAtOnce(void*) { return 0; }
+
+TEST(ThreadTest, EnlistedThreadThatHasEndedDoesNotStopTheCommit) {
+  CodeArena arena;
+  const auto target = reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
+  HANDLE ended = CreateThread(nullptr, 0, ReturnAtOnce, nullptr, 0, nullptr);
+  ASSERT_NE(ended, nullptr);
+  WaitForSingleObject(ended, INFINITE);
+  g_real = target;
+  ASSERT_EQ(DetourTransactionBegin(), NO_ERROR);
+  EXPECT_EQ(DetourUpdateThread(ended), NO_ERROR);
+  EXPECT_EQ(DetourAttach(reinterpret_cast<PVOID*>(&g_real), reinterpret_cast<PVOID>(AddThousand)), NO_ERROR);
+  EXPECT_EQ(DetourTransactionCommit(), NO_ERROR);
+  EXPECT_EQ(target(2), 1007);
+  CloseHandle(ended);
+}
+
 // Threads that call the target without pause, and check every result.
 struct Caller {
   TestFn entry = nullptr;
