@@ -240,6 +240,9 @@ LONG WINAPI DetourDetach(PVOID* pointer, PVOID detour) {
   for (const Operation& op : t.operations)
     if (op.hook == hook) hook = nullptr;  // already on its way out
   if (hook == nullptr) return Fail(ERROR_NOT_FOUND);
+  // Someone else has rewritten our jump since: putting the old bytes back
+  // would break their code.
+  if (std::memcmp(hook->target, hook->patchBytes, kPatchSize) != 0) return Fail(ERROR_INVALID_BLOCK);
   try {
     t.operations.reserve(t.operations.size() + 1);
   } catch (const std::bad_alloc&) {

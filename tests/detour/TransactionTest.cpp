@@ -2,6 +2,7 @@
 // which error comes back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <thread>
 
@@ -188,6 +189,23 @@ TEST_F(TransactionTest, DetachOfWhatIsNotAttachedIsRefused) {
   EXPECT_EQ(DetourDetach(reinterpret_cast<PVOID*>(&trampoline), Detour()), ERROR_NOT_FOUND);
   EXPECT_EQ(DetourTransactionCommit(), ERROR_NOT_FOUND);
   ExpectUntouched();
+}
+
+TEST_F(TransactionTest, DetachLeavesATargetThatWasRewrittenSinceTheAttach) {
+  ASSERT_EQ(AttachAddThousand(), NO_ERROR);
+  const TestFn trampoline = g_real;
+  // Another patcher puts a jump of its own over ours: straight into the trampoline.
+  auto* code = reinterpret_cast<uint8_t*>(first_);
+  const auto rel = static_cast<int32_t>(reinterpret_cast<uintptr_t>(trampoline) -
+                                        (reinterpret_cast<uintptr_t>(code) + 5));
+  code[0] = 0xE9;
+  std::memcpy(code + 1, &rel, sizeof rel);
+  const std::vector<uint8_t> rewritten = arena_.Snapshot();
+
+  EXPECT_EQ(DetachAddThousand(), ERROR_INVALID_BLOCK);
+  EXPECT_EQ(g_real, trampoline);
+  EXPECT_EQ(arena_.Snapshot(), rewritten);
+  EXPECT_EQ(first_(4), 11);
 }
 
 TEST_F(TransactionTest, SameTargetTwiceInOneTransactionIsRefused) {

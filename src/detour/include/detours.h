@@ -23,6 +23,7 @@ LONG WINAPI DetourUpdateThread(HANDLE thread);
 LONG WINAPI DetourAttach(PVOID* pointer, PVOID detour);
 // Queues the removal of a detour: *pointer is a trampoline returned by an
 // earlier attach of detour. On commit, *pointer gets the original target back.
+// Refused when the target's jump was rewritten by someone else since.
 LONG WINAPI DetourDetach(PVOID* pointer, PVOID detour);
 // Applies the transaction. 0 on success; otherwise a nonzero Win32 error code,
 // with every target and pointer of the transaction left as it was.
