@@ -49,9 +49,20 @@ bool ReadListing(const std::string& path, std::vector<Run>& runs, std::string& e
   std::vector<uint8_t> bytes;
   std::string text;
   char buffer[1 << 16];
+  // mingw keeps its constructor and destructor lists, pointers, in .text;
+  // their bytes are no code, so the lines under those symbols are left out.
+  bool inPointerList = false;
   auto consume = [&]() {
+    const size_t open = line.find(" <");
+    if (open != std::string::npos && line.size() > open + 3 && line.compare(line.size() - 2, 2, ">:") == 0) {
+      const std::string symbol = line.substr(open + 2, line.size() - open - 4);
+      inPointerList = symbol == ".ctors" || symbol == ".dtors" || symbol == "__CTOR_LIST__" ||
+                      symbol == "__DTOR_LIST__";
+      return;
+    }
     uint64_t address = 0;
     if (!ParseLine(line, address, bytes, text)) return;
+    if (inPointerList) return;
     if (runs.empty() || runs.back().address + runs.back().bytes.size() != address) {
       runs.emplace_back();
       runs.back().address = address;
