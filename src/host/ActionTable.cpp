@@ -6,6 +6,7 @@
 #include "host/CommandRegistry.h"
 #include "host/RprCommand.h"
 #include "settings/FontActions.h"
+#include "ui/SettingsDialog.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ void SetFont2(int, void*) { ApplyPreset(2); }
 void SetFont3(int, void*) { ApplyPreset(3); }
 void SetFont4(int, void*) { ApplyPreset(4); }
 void ResetSize(int, void*) { ResetFontSize(); }
+void ShowSettings(int, void*) { ToggleSettingsWindow(); }
 
 struct ActionEntry {
   const char* identifier;
@@ -24,8 +26,7 @@ struct ActionEntry {
 // Table order is registration order. The strings live as long as the module,
 // as the host keeps their addresses.
 const ActionEntry kActions[] = {
-    // The settings window's ToggleSettingsWindow plugs in here.
-    {"HFGW_GUI", "Harrowfen's Glintwork: Show Font Settings GUI", nullptr},
+    {"HFGW_GUI", "Harrowfen's Glintwork: Show Font Settings GUI", &ShowSettings},
     {"HFGW_1", "Harrowfen's Glintwork: Set Font to #1", &SetFont1},
     {"HFGW_2", "Harrowfen's Glintwork: Set Font to #2", &SetFont2},
     {"HFGW_3", "Harrowfen's Glintwork: Set Font to #3", &SetFont3},

@@ -10,30 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "SystemFontNames.h"
 #include "ui/FontFamilyList.h"
 
 namespace {
-
-struct Enumerated {
-  std::vector<std::string> fullNames;  // every report, duplicates and "@" names included
-};
-
-int CALLBACK Record(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM param) {
-  const auto* full = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
-  const char* text = reinterpret_cast<const char*>(full->elfFullName);
-  reinterpret_cast<Enumerated*>(param)->fullNames.emplace_back(text, strnlen(text, LF_FULLFACESIZE));
-  return 1;
-}
-
-Enumerated EnumerateHere() {
-  Enumerated e;
-  HDC screen = GetDC(nullptr);
-  LOGFONTA all{};
-  all.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExA(screen, &all, Record, reinterpret_cast<LPARAM>(&e), 0);
-  ReleaseDC(nullptr, screen);
-  return e;
-}
 
 // Unsigned bytes, a prefix before the longer name.
 bool ByteLess(const std::string& a, const std::string& b) {
@@ -47,11 +27,10 @@ class FontFamilyListTest : public ::testing::Test {
 };
 
 TEST_F(FontFamilyListTest, HoldsEachFullNameOnceWithoutVerticalVariantsSortedBytewise) {
-  const Enumerated system = EnumerateHere();
-  ASSERT_FALSE(system.fullNames.empty()) << "no fonts to list";
-  std::set<std::string> expected;
-  for (const std::string& name : system.fullNames)
-    if (name.empty() || name[0] != '@') expected.insert(name);
+  const std::vector<std::string> reported = uitest::ReportedFullNames();
+  ASSERT_FALSE(reported.empty()) << "no fonts to list";
+  const std::vector<std::string> offered = uitest::OfferedFontNames();
+  const std::set<std::string> expected(offered.begin(), offered.end());
 
   EnumerateFontFamilies();
 
@@ -61,7 +40,7 @@ TEST_F(FontFamilyListTest, HoldsEachFullNameOnceWithoutVerticalVariantsSortedByt
   for (const std::string& name : FontFamilyList) EXPECT_NE(name.substr(0, 1), "@") << name;
   // The enumeration reports names more than once (one report per character
   // set); otherwise the duplicate check above proves nothing.
-  EXPECT_GT(system.fullNames.size(), expected.size());
+  EXPECT_GT(reported.size(), expected.size());
 }
 
 TEST_F(FontFamilyListTest, AnotherEnumerationAddsNothingTwiceAndRemovesNothing) {
