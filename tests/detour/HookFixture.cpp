@@ -1,5 +1,23 @@
 #include "HookFixture.h"
 
+#include <cstdio>
+
+namespace {
+
+// A fault in patched code (on any thread) ends the test at once with where it
+// happened, instead of waiting out the timeout in the system's crash handler.
+LONG WINAPI ReportFault(EXCEPTION_POINTERS* info) {
+  std::fprintf(stderr, "fault 0x%08lx at %p\n", static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
+               info->ExceptionRecord->ExceptionAddress);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+const LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = SetUnhandledExceptionFilter(ReportFault);
+
+}  // namespace
+
 TestFn g_real = nullptr;
 volatile LONG g_detourCalls = 0;
 

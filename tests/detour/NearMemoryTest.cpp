@@ -2,6 +2,7 @@
 // says so and changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "CodeArena.h"
@@ -65,6 +66,34 @@ TEST(NearMemoryTest, NoMemoryInReachFailsTheCommitAndChangesNothing) {
   // With the memory back, the same attach goes through.
   EXPECT_EQ(AttachAddThousand(), NO_ERROR);
   EXPECT_EQ(target(2), 1007);
+}
+
+TEST(NearMemoryTest, TrampolineGoesWhereARipOperandAtTheEdgeOfReachStaysInReach) {
+  if (!kIsX64) GTEST_SKIP() << "no RIP-relative operands on x86";
+  // The operand lies just inside rel32 reach below the target: memory above
+  // the target, found first, would put it out of reach of the moved copy.
+  CodeArena arena(CodeArena::Placement::Far);
+  const auto at = reinterpret_cast<uintptr_t>(arena.base());
+  const uintptr_t dataPage = at - 0x80000000u;
+  auto* data = static_cast<uint8_t*>(VirtualAlloc(reinterpret_cast<void*>(dataPage), kGranularity,
+                                                  MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(data, nullptr);
+  std::memset(data, 0x5A, kGranularity);
+  const int32_t forty = 40;
+  std::memcpy(data + 0x100, &forty, sizeof forty);
+
+  const auto f = reinterpret_cast<TestFn>(arena.Emit({0x8B, 0x05}));  // mov eax,[rip+data]
+  arena.EmitRel32(data + 0x100);
+  arena.Emit({0x01, 0xC8, 0xC3});  // add eax,ecx; ret
+  ASSERT_EQ(f(1), 41);
+
+  g_real = f;
+  ASSERT_EQ(AttachAddThousand(), NO_ERROR);
+  EXPECT_EQ(g_real(1), 41);
+  EXPECT_EQ(f(1), 1041);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(g_real), at);
+  EXPECT_EQ(DetachAddThousand(), NO_ERROR);
+  VirtualFree(data, 0, MEM_RELEASE);
 }
 
 }  // namespace
