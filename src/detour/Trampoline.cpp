@@ -124,7 +124,7 @@ LONG ScanRest(const TrampolinePlan& plan, Arch arch, size_t available) {
 }  // namespace
 
 bool InRel32Reach(uintptr_t from, uintptr_t destination) {
-  if (sizeof(uintptr_t) == 4) return true;
+  if constexpr (sizeof(uintptr_t) == 4) return true;
   const int64_t distance = static_cast<int64_t>(destination - from);
   return distance >= INT32_MIN && distance <= INT32_MAX;
 }
