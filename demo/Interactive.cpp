@@ -47,6 +47,21 @@ void LoadPlugin(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
+// Runs a chosen action and says what the host saw: its undo point.
+void RunAction(HWND window, UINT id) {
+  testhost::StandInHost& host = *g_demo.host;
+  const size_t before = host.calls.size();
+  const bool ran = RunMenuCommand(host, id);
+  std::string undo;
+  for (size_t i = before; i < host.calls.size(); ++i)
+    if (host.calls[i].what == "Undo_EndBlock") undo = host.calls[i].text;
+  std::string status = ran ? "The plug-in ran command " + std::to_string(id) : "The plug-in did not take command " +
+                                                                                   std::to_string(id);
+  if (!undo.empty()) status += "; undo point \"" + undo + "\"";
+  g_demo.status = std::wstring(status.begin(), status.end()) + L".";
+  InvalidateRect(window, nullptr, TRUE);
+}
+
 void Paint(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
@@ -73,7 +88,7 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         } else if (id == kExit) {
           DestroyWindow(window);
         } else {
-          RunMenuCommand(*g_demo.host, id);
+          RunAction(window, id);
         }
         return 0;
       }
