@@ -147,6 +147,7 @@ int RunShots(const std::wstring& folder) {
   }
   if (host.actions.empty()) Line("NOTE", "the plug-in registered no actions");
 
+  bool hookSeen = false;
   const struct {
     const char* identifier;
     const wchar_t* picture;
@@ -165,7 +166,9 @@ int RunShots(const std::wstring& folder) {
       continue;
     }
     const UsedFont after = camera.HostDialog(preset.picture, "the host dialog after " + Quoted(ShownName(*action)));
-    if (after.height == before.height && after.face == before.face)
+    const bool replaced = after.height != before.height || after.face != before.face;
+    hookSeen = hookSeen || replaced;
+    if (!replaced)
       Line("NOTE", std::string("after ") + Quoted(preset.name) +
                        " the dialog font is unchanged: the font hook did not replace it");
   }
@@ -183,7 +186,8 @@ int RunShots(const std::wstring& folder) {
       Line("NOTE", "no picture of the settings window: " + Quoted(ShownName(*gui)) + " opened no window");
     else
       camera.Take(settings, L"settings",
-                  "the settings window, opened by " + Quoted(ShownName(*gui)) + ", itself drawn in the active font");
+                  "the settings window, opened by " + Quoted(ShownName(*gui)) +
+                      (hookSeen ? ", itself drawn in the active font" : ""));
   }
 
   for (const std::string& box : boxes.Closed()) Line("NOTE", "the plug-in showed a message box: " + box);
