@@ -1,6 +1,7 @@
 // Time to create and fill the settings window (reload the settings file,
-// enumerate the machine's fonts, fill four face boxes, four previews), through
-// the real DLL in the stand-in host. Prints BENCH lines.
+// enumerate the machine's fonts, fill four face boxes, four previews) and show
+// it, through the real DLL in the stand-in host; beside it the same template
+// with a procedure that does nothing. Prints BENCH lines.
 #include <windows.h>
 
 #include <algorithm>
@@ -47,6 +48,27 @@ double OpenAndClose(testhost::StandInHost& host, int command, LRESULT* names) {
   return Milliseconds(start, end);
 }
 
+INT_PTR CALLBACK BareDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// The same template created and destroyed with a procedure that does
+// nothing: the system's share of the figure above.
+double BareTemplate(HMODULE module, HWND owner) {
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
+  HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(1010), owner, BareDialogProc, 0);
+  ShowWindow(window, SW_SHOW);
+  QueryPerformanceCounter(&end);
+  testhost::StandInHost::PumpMessages();
+  DestroyWindow(window);
+  testhost::StandInHost::PumpMessages();
+  return Milliseconds(start, end);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -62,13 +84,16 @@ int main() {
     std::fprintf(stderr, "no settings window\n");
     return 1;
   }
-  std::vector<double> later;
-  for (int i = 0; i < 20; ++i) later.push_back(OpenAndClose(host, command, nullptr));
-  std::sort(later.begin(), later.end());
+  std::vector<double> later, bare;
+  for (int i = 0; i < 20; ++i) {
+    later.push_back(OpenAndClose(host, command, nullptr));
+    bare.push_back(BareTemplate(host.module(), host.mainWindow()));
+  }
 
   std::printf("BENCH\tsettings_window_font_names\t%ld\tnames\n", static_cast<long>(names));
   std::printf("BENCH\tsettings_window_open_first\t%.2f\tms\n", first);
-  std::printf("BENCH\tsettings_window_open_median\t%.2f\tms\n", later[later.size() / 2]);
-  std::printf("BENCH\tsettings_window_open_min\t%.2f\tms\n", later.front());
+  std::printf("BENCH\tsettings_window_open_median\t%.2f\tms\n", Median(later));
+  std::printf("BENCH\tsettings_window_open_min\t%.2f\tms\n", *std::min_element(later.begin(), later.end()));
+  std::printf("BENCH\tsettings_template_bare_open_median\t%.2f\tms\n", Median(bare));
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxWatcher.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowFixture.h"
 #include "StandInHost.h"
@@ -283,6 +284,55 @@ TEST_F(SettingsWindowTest, WindowKeepsTheModuleLoadedOnceItExists) {
   ClickCancel(w);
   StandInHost::PumpMessages();
   EXPECT_FALSE(IsWindow(w));
+}
+
+// Answers message boxes, never the settings window (a dialog as well).
+testsupport::BoxWatcher::Responder AnswerBoxesOnly() {
+  return [](const testsupport::SeenBox& box) {
+    if (box.caption == L"Harrowfen's Glintwork") return false;
+    testsupport::BoxWatcher::Press(box.window, IDOK);
+    return true;
+  };
+}
+
+TEST_F(SettingsWindowTest, AReloadThatFailsStillShowsTheWindowFromMemory) {
+  // A plain file where the folder belongs: the reload cannot make its path.
+  testsupport::RemoveSettings();
+  testsupport::WriteFile(testsupport::HarrowfenFolder(), "not a folder");
+  testsupport::BoxWatcher boxes(AnswerBoxesOnly());
+  Toggle();
+  ASSERT_TRUE(boxes.WaitFor(1));
+  std::vector<testsupport::SeenBox> seen = boxes.Seen();
+  seen.erase(std::remove_if(seen.begin(), seen.end(),
+                            [](const testsupport::SeenBox& b) { return b.caption == L"Harrowfen's Glintwork"; }),
+             seen.end());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].text.find(L"Unable to get create settings directory"), std::wstring::npos);
+  EXPECT_EQ(seen[0].owner, host.mainWindow());
+
+  HWND w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(ItemText(w, 1020), "-8");  // the start-up's values, still in memory
+  EXPECT_EQ(CheckedModes(w), std::vector<int>{1010});
+}
+
+TEST_F(SettingsWindowTest, OpeningRecreatesADeletedFileFromMemory) {
+  Toggle();
+  HWND w = Window();
+  ASSERT_NE(w, nullptr);
+  SendDlgItemMessageW(w, 1008, BM_CLICK, 0, 0);  // Allowlist, in memory only
+  ClickCancel(w);
+  StandInHost::PumpMessages();
+
+  testsupport::RemoveSettings();
+  Toggle();
+  HWND next = Window();
+  ASSERT_NE(next, nullptr);
+  // The reload found no file, wrote memory out and filled the window from it.
+  const std::string file = testsupport::ReadFile(testsupport::SettingsFile());
+  EXPECT_NE(file.find("Mode=1"), std::string::npos) << file;
+  EXPECT_EQ(CheckedModes(next), std::vector<int>{1008});
 }
 
 }  // namespace
