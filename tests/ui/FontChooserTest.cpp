@@ -1,0 +1,178 @@
+// The font chooser of the real plug-in's settings window, driven for real: a
+// helper thread finds the chooser, picks a face and a size, and answers it.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "SettingsFiles.h"
+#include "SettingsWindowDriver.h"
+
+using namespace uitest;
+using testsupport::BoxWatcher;
+using testsupport::SeenBox;
+
+namespace {
+
+constexpr int kFaceList = 0x470;
+constexpr int kStyleList = 0x471;
+constexpr int kSizeList = 0x472;
+constexpr const char* kSize = "20";
+
+const FileFont kStartPresets[4] = {
+    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
+
+std::string ComboText(HWND dialog, int id) {
+  char buffer[256] = {};
+  GetWindowTextA(GetDlgItem(dialog, id), buffer, sizeof(buffer));
+  return buffer;
+}
+
+std::string ComboItem(HWND combo, int index) {
+  char buffer[256] = {};
+  if (SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(index), 0) < LRESULT(sizeof(buffer)))
+    SendMessageA(combo, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+// Selects an item of one of the chooser's lists and tells the chooser, as a
+// click in the list does.
+void Pick(HWND dialog, int id, int index) {
+  HWND combo = GetDlgItem(dialog, id);
+  SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+// What the helper thread saw and chose.
+struct ChooserVisit {
+  std::mutex mutex;
+  bool seen = false;
+  HWND owner = nullptr;
+  bool settingsWindowEnabled = false;
+  std::string startFace;   // the face the chooser started from
+  std::string chosenFace;
+};
+
+class FontChooserTest : public SettingsWindowTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    SettingsWindowTest::SetUp();
+    WriteSettings(SettingsWith(kStartPresets));
+    Load();
+    OpenWindow();
+    ASSERT_TRUE(WindowOpen());
+  }
+
+  // Opens the chooser of preset n with a helper that picks a face other than
+  // the preset's and size 20, then presses the given button.
+  void RunChooser(int n, int button) {
+    HWND settings = window();
+    BoxWatcher watcher([this, settings, button](const SeenBox& box) {
+      if (box.caption != L"Font" || GetDlgItem(box.window, kFaceList) == nullptr) return false;
+      std::lock_guard<std::mutex> lock(visit_.mutex);
+      visit_.seen = true;
+      visit_.owner = box.owner;
+      visit_.settingsWindowEnabled = IsWindowEnabled(settings) != FALSE;
+      visit_.startFace = ComboText(box.window, kFaceList);
+      HWND faces = GetDlgItem(box.window, kFaceList);
+      const int count = int(SendMessageA(faces, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        const std::string face = ComboItem(faces, i);
+        if (face != visit_.startFace && !face.empty()) {
+          Pick(box.window, kFaceList, i);
+          visit_.chosenFace = face;
+          break;
+        }
+      }
+      Pick(box.window, kStyleList, 0);
+      HWND sizes = GetDlgItem(box.window, kSizeList);
+      const LRESULT size = SendMessageA(sizes, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(kSize));
+      if (size >= 0) Pick(box.window, kSizeList, int(size));
+      else SetWindowTextA(sizes, kSize);
+      BoxWatcher::Press(box.window, button);
+      return true;
+    });
+    Click(kPanels[n - 1].chooser);
+    ASSERT_TRUE(visit_.seen) << "no font chooser appeared";
+  }
+
+  ChooserVisit visit_;
+};
+
+TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
+  const int n = GetParam();
+  const Panel& p = kPanels[n - 1];
+  const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
+  RunChooser(n, IDOK);
+
+  EXPECT_EQ(visit_.owner, nullptr) << "the chooser has no owner";
+  EXPECT_TRUE(visit_.settingsWindowEnabled);
+  EXPECT_EQ(visit_.startFace, FindExact(p.faceBox, "Tahoma") >= 0 ? "Tahoma" : visit_.startFace);
+  ASSERT_FALSE(visit_.chosenFace.empty());
+
+  HDC screen = GetDC(nullptr);
+  const int32_t height = -MulDiv(20, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(Text(p.height), std::to_string(height));
+  EXPECT_EQ(Text(p.width), "0");
+  const std::string weight = Text(p.weight);
+  EXPECT_TRUE(weight == "400" || weight == "700") << weight;
+  const int listed = FindExact(p.faceBox, visit_.chosenFace);
+  EXPECT_EQ(Text(p.faceBox), listed >= 0 ? ItemText(p.faceBox, listed) : std::string());
+
+  const LOGFONTW preview = PreviewFont(p.label);
+  EXPECT_EQ(preview.lfHeight, height);
+  EXPECT_EQ(preview.lfWidth, 0);
+  EXPECT_EQ(std::to_string(preview.lfWeight), weight);
+  EXPECT_EQ(Narrow(preview.lfFaceName), visit_.chosenFace.substr(0, 31));
+  // The other presets are untouched.
+  for (int other = 1; other <= 4; ++other) {
+    if (other != n) EXPECT_EQ(Text(kPanels[other - 1].height), std::to_string(kStartPresets[other - 1].height));
+  }
+
+  // Nothing saved; the choice is in memory and the next save writes it.
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
+  Click(kCancel);
+  RunAction("HFGW_RESET");
+  EXPECT_EQ(FilePreset(n), (FileFont{height, 0, std::stoi(weight), visit_.chosenFace}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, FontChooserTest, ::testing::Values(1, 2, 3, 4),
+                         [](const auto& info) { return "Preset" + std::to_string(info.param); });
+
+TEST_F(SettingsWindowTest, FontChooserCancelChangesNothing) {
+  WriteSettings(SettingsWith(kStartPresets));
+  Load();
+  OpenWindow();
+  ASSERT_TRUE(WindowOpen());
+  const Panel& p = kPanels[2];
+  const HFONT previewBefore = PreviewHandle(p.label);
+  const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
+  const std::string faceBefore = Text(p.faceBox);
+
+  bool seen = false;
+  {
+    BoxWatcher watcher([&seen](const SeenBox& box) {
+      if (box.caption != L"Font" || GetDlgItem(box.window, kFaceList) == nullptr) return false;
+      // Change everything in the chooser, then cancel.
+      Pick(box.window, kFaceList, int(SendMessageA(GetDlgItem(box.window, kFaceList), CB_GETCOUNT, 0, 0)) - 1);
+      SetWindowTextA(GetDlgItem(box.window, kSizeList), "30");
+      BoxWatcher::Press(box.window, IDCANCEL);
+      seen = true;
+      return true;
+    });
+    Click(p.chooser);
+  }
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(Text(p.height), "-24");
+  EXPECT_EQ(Text(p.width), "10");
+  EXPECT_EQ(Text(p.weight), "500");
+  EXPECT_EQ(Text(p.faceBox), faceBefore);
+  EXPECT_EQ(PreviewHandle(p.label), previewBefore);
+  Click(kCancel);
+  RunAction("HFGW_RESET");
+  EXPECT_EQ(FilePreset(3), kStartPresets[2]);
+  (void)fileBefore;
+}
+
+}  // namespace

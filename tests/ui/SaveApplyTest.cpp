@@ -1,0 +1,240 @@
+// SAVE, APPLY and CANCEL of the real plug-in's settings window: what they
+// store, what they write, the messages for fields that hold no whole number.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "SettingsFiles.h"
+#include "SettingsWindowDriver.h"
+
+using namespace uitest;
+using testsupport::BoxWatcher;
+using testsupport::SeenBox;
+
+namespace {
+
+const FileFont kStartPresets[4] = {
+    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
+// What the test types into the four panels.
+const FileFont kTyped[4] = {
+    {-41, 1, 100, "Courier New"}, {-42, 2, 200, "Typed Face"}, {-43, 3, 800, ""}, {44, 4, 900, "X"}};
+// The faces that reach the presets from those texts.
+const char* const kStoredFaces[4] = {"Courier New", "Typed Face", "MS Shell Dlg", "MS Shell Dlg"};
+const char* const kFieldNames[3] = {"Height", "Width", "Weight"};
+
+int FieldId(int n, int field) {
+  const Panel& p = kPanels[n - 1];
+  return field == 0 ? p.height : field == 1 ? p.width : p.weight;
+}
+
+int32_t& FieldOf(FileFont& f, int field) { return field == 0 ? f.height : field == 1 ? f.width : f.weight; }
+
+// Answers message boxes only, after noting them.
+bool PressOk(const SeenBox& box) {
+  if (!IsMessageBox(box)) return false;
+  BoxWatcher::Press(box.window, IDOK);
+  return true;
+}
+
+class SaveApplyTest : public SettingsWindowTest {
+ protected:
+  void Start(const char* presetAction) {
+    WriteSettings(SettingsWith(kStartPresets));
+    Load();
+    if (presetAction != nullptr) RunAction(presetAction);
+    OpenWindow();
+    ASSERT_TRUE(WindowOpen());
+  }
+
+  void TypeAll() {
+    for (int n = 1; n <= 4; ++n) {
+      const Panel& p = kPanels[n - 1];
+      Type(p.height, std::to_string(kTyped[n - 1].height));
+      Type(p.width, std::to_string(kTyped[n - 1].width));
+      Type(p.weight, std::to_string(kTyped[n - 1].weight));
+      Type(p.faceBox, kTyped[n - 1].face);
+    }
+  }
+
+  FileFont Stored(int n) const {
+    FileFont f = kTyped[n - 1];
+    f.face = kStoredFaces[n - 1];
+    return f;
+  }
+
+  void ExpectControlsAsTyped() {
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(Text(kPanels[n - 1].faceBox), kTyped[n - 1].face) << "preset " << n;
+      EXPECT_EQ(Text(kPanels[n - 1].weight), std::to_string(kTyped[n - 1].weight)) << "preset " << n;
+    }
+  }
+};
+
+struct SaveCase {
+  const char* name;
+  int button;
+  const char* presetAction;  // run before the window opens, or null
+  int lastPreset;            // what that leaves in lastPreset
+};
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class ValidSaveTest : public SaveApplyTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ValidSaveTest, WritesThePresetsAndReappliesTheLastOne) {
+  const SaveCase& c = GetParam();
+  Start(c.presetAction);
+  const FileFont activeBefore = FileActiveFont();
+  TypeAll();
+  Click(kBlocklistButton);
+
+  BoxWatcher watcher(PressOk);
+  Click(c.button);
+  Sleep(100);
+  EXPECT_TRUE(watcher.Seen().empty()) << "a message was shown";
+
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n), Stored(n)) << "preset " << n;
+  EXPECT_EQ(FileMode(), 2);
+  EXPECT_EQ(FileActiveFont(), c.lastPreset != 0 ? Stored(c.lastPreset) : activeBefore);
+
+  EXPECT_EQ(WindowOpen(), c.button == kApply);
+  if (c.button == kApply) ExpectControlsAsTyped();  // no control is changed
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ValidSaveTest,
+    ::testing::Values(SaveCase{"SaveNoPresetApplied", kSave, nullptr, 0},
+                      SaveCase{"SaveAfterPreset2", kSave, "HFGW_2", 2},
+                      SaveCase{"ApplyNoPresetApplied", kApply, nullptr, 0},
+                      SaveCase{"ApplyAfterPreset4", kApply, "HFGW_4", 4},
+                      SaveCase{"ApplyAfterResetFontSize", kApply, "HFGW_RESET", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InvalidCase {
+  const char* name;
+  int button;
+  int preset;
+  int field;  // 0 height, 1 width, 2 weight
+  std::string text;
+};
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+
+class InvalidFieldTest : public SaveApplyTest, public ::testing::WithParamInterface<InvalidCase> {};
+
+TEST_P(InvalidFieldTest, ShowsThatFieldsMessageAndWritesNothing) {
+  const InvalidCase& c = GetParam();
+  Start("HFGW_1");
+  TypeAll();
+  Type(FieldId(c.preset, c.field), c.text);
+  const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
+
+  BoxWatcher watcher(PressOk);
+  Click(c.button);
+  ASSERT_EQ(watcher.Seen().size(), 1u);
+  const SeenBox box = watcher.Seen()[0];
+  const std::string expected =
+      "Invalid whole number for #" + std::to_string(c.preset) + " " + kFieldNames[c.field] + "!";
+  EXPECT_EQ(box.text, Wide(expected));
+  EXPECT_EQ(box.owner, host.mainWindow());
+  EXPECT_TRUE(box.errorIcon());
+  EXPECT_TRUE(box.topmost());
+  EXPECT_EQ(box.caption, L"Error");  // the system's default caption
+
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
+  EXPECT_TRUE(WindowOpen());
+  ExpectControlsAsTyped();
+
+  // The other eleven numbers and all four faces are in memory: the next save
+  // from anywhere writes them, and activeFont was not re-applied.
+  Click(kCancel);
+  RunAction("HFGW_RESET");
+  for (int n = 1; n <= 4; ++n) {
+    FileFont expectedPreset = Stored(n);
+    if (n == c.preset) FieldOf(expectedPreset, c.field) = FieldOf(const_cast<FileFont&>(kStartPresets[n - 1]), c.field);
+    EXPECT_EQ(FilePreset(n), expectedPreset) << "preset " << n;
+  }
+  EXPECT_EQ(FileActiveFont().face, "Tahoma");  // preset 1 as applied before the window opened
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, InvalidFieldTest,
+    ::testing::Values(InvalidCase{"Save1Height", kSave, 1, 0, "abc"}, InvalidCase{"Save2Width", kSave, 2, 1, ""},
+                      InvalidCase{"Save3Weight", kSave, 3, 2, "1.5"},
+                      InvalidCase{"Save4Height", kSave, 4, 0, "2147483648"},
+                      InvalidCase{"Apply1Weight", kApply, 1, 2, " 7"},
+                      InvalidCase{"Apply4Width", kApply, 4, 1, "12345678901234567890"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
+  Start(nullptr);
+  for (int n = 1; n <= 4; ++n)
+    for (int field = 0; field < 3; ++field) Type(FieldId(n, field), "n/a");
+  BoxWatcher watcher(PressOk);
+  Click(kApply);
+  const auto seen = watcher.Seen();
+  ASSERT_EQ(seen.size(), 12u);
+  for (int n = 1; n <= 4; ++n)
+    for (int field = 0; field < 3; ++field)
+      EXPECT_EQ(seen[(n - 1) * 3 + field].text,
+                Wide("Invalid whole number for #" + std::to_string(n) + " " + kFieldNames[field] + "!"));
+  EXPECT_TRUE(WindowOpen());
+}
+
+// The settings window stays usable while a message is up; closing it then
+// must not turn the remaining fields into errors or their faces into the
+// fallback.
+TEST_F(SaveApplyTest, WindowClosedWhileAMessageIsUpStopsTheSave) {
+  Start(nullptr);
+  TypeAll();
+  Type(kPanels[0].height, "bad");
+  const HWND settings = window();
+  BoxWatcher watcher([settings](const SeenBox& box) {
+    if (!IsMessageBox(box)) return false;
+    PostMessageA(settings, WM_COMMAND, MAKEWPARAM(kCancel, BN_CLICKED), 0);
+    for (int i = 0; i < 200 && IsWindow(settings); ++i) Sleep(10);
+    BoxWatcher::Press(box.window, IDOK);
+    return true;
+  });
+  Click(kSave);
+  Sleep(200);
+  EXPECT_EQ(watcher.Seen().size(), 1u);
+  EXPECT_FALSE(WindowOpen());
+
+  RunAction("HFGW_RESET");
+  FileFont first = kStartPresets[0];
+  first.width = kTyped[0].width;   // read before the window went away
+  first.weight = kTyped[0].weight;
+  EXPECT_EQ(FilePreset(1), first);
+  for (int n = 2; n <= 4; ++n) EXPECT_EQ(FilePreset(n), kStartPresets[n - 1]) << "preset " << n;
+}
+
+struct CloseCase {
+  const char* name;
+  bool closeBox;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+class CancelTest : public SaveApplyTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CancelTest, EndsTheWindowWithoutSavingOrAsking) {
+  Start(nullptr);
+  TypeAll();
+  const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
+  BoxWatcher watcher(PressOk);
+  if (GetParam().closeBox)
+    SendMessageA(window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  else
+    Click(kCancel);
+  testhost::StandInHost::PumpMessages();
+  Sleep(100);
+  EXPECT_FALSE(WindowOpen());
+  EXPECT_TRUE(watcher.Seen().empty());
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
+  // Typed fields are not stored: only SAVE and APPLY read them.
+  RunAction("HFGW_RESET");
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n), kStartPresets[n - 1]) << "preset " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelTest,
+                         ::testing::Values(CloseCase{"CancelButton", false}, CloseCase{"CloseBox", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
