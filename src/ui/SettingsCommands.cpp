@@ -12,28 +12,18 @@
 #include "settings/SettingsFile.h"
 #include "ui/NumberField.h"
 #include "ui/SettingsDialog.h"
+#include "ui/SettingsDialogIds.h"
 
 namespace {
 
-constexpr int kCancel = IDCANCEL;  // the CANCEL button and the close box
-constexpr int kSave = 1032;
-constexpr int kApply = 1099;
-
-// The controls of one preset's panel.
-struct PresetPanel {
-  int chooser;
-  int numberFields[3];  // height, width, weight
-  int faceBox;
-  int reset;
-  int previewLabel;
+// The number fields of preset n, in the order height, width, weight.
+struct NumberFieldIds {
+  int ids[3];
 };
-
-constexpr PresetPanel kPanels[kPresetCount] = {
-    {1013, {1020, 1021, 1022}, 1000, 1001, 1593},
-    {1015, {1023, 1024, 1025}, 1002, 1003, 1594},
-    {1016, {1026, 1027, 1028}, 1004, 1005, 1595},
-    {1017, {1029, 1030, 1031}, 1006, 1007, 1596},
-};
+NumberFieldIds NumberFieldsOf(int n) {
+  const PresetControlIds& panel = kPresetControls[n - 1];
+  return NumberFieldIds{{panel.height, panel.width, panel.weight}};
+}
 
 const char* const kFieldNames[3] = {"Height", "Width", "Weight"};
 
@@ -41,7 +31,8 @@ struct ModeButton {
   int id;
   OverrideMode mode;
 };
-constexpr ModeButton kModeButtons[] = {{1010, Normal}, {1008, Allowlist}, {1009, Blocklist}};
+constexpr ModeButton kModeButtons[] = {
+    {IDC_GW_MODE_NORMAL, Normal}, {IDC_GW_MODE_ALLOWLIST, Allowlist}, {IDC_GW_MODE_BLOCKLIST, Blocklist}};
 
 // CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS: screen fonts,
 // starting from our LOGFONTA, without vertical fonts and without effects.
@@ -55,9 +46,8 @@ int32_t& NumberOf(FontSpec& preset, int field) {
 // The preset (1 to 4) whose number field or face box this is; 0 for others.
 int PresetOfEditedControl(int controlId) {
   for (int n = 1; n <= kPresetCount; ++n) {
-    const PresetPanel& panel = kPanels[n - 1];
-    if (controlId == panel.faceBox) return n;
-    for (int id : panel.numberFields)
+    if (controlId == kPresetControls[n - 1].face) return n;
+    for (int id : NumberFieldsOf(n).ids)
       if (controlId == id) return n;
   }
   return 0;
@@ -75,25 +65,27 @@ void ShowInvalidNumber(int n, int field) {
 // Refreshes preset n's preview from what its controls hold now; a field
 // that is not a whole number leaves the preview as it is.
 void PreviewFromControls(HWND window, int n) {
-  const PresetPanel& panel = kPanels[n - 1];
+  const PresetControlIds& panel = kPresetControls[n - 1];
+  const NumberFieldIds fields = NumberFieldsOf(n);
   int32_t numbers[3] = {};
   for (int field = 0; field < 3; ++field)
-    if (!ReadWholeNumber(window, panel.numberFields[field], numbers[field])) return;
-  PreviewPreset(window, panel.previewLabel, numbers[0], numbers[1], numbers[2], ReadControlText(window, panel.faceBox));
+    if (!ReadWholeNumber(window, fields.ids[field], numbers[field])) return;
+  PreviewPreset(window, panel.preview, numbers[0], numbers[1], numbers[2], ReadControlText(window, panel.face));
 }
 
 // Puts preset n as it stands in memory into its fields, face box and preview.
 void ShowPreset(HWND window, int n) {
-  const PresetPanel& panel = kPanels[n - 1];
+  const PresetControlIds& panel = kPresetControls[n - 1];
   // Copied first: each field's EN_CHANGE re-enters the handler while we fill.
   const FontSpec preset = FontSettings.presets[n - 1];
-  SetDlgItemTextA(window, panel.numberFields[0], std::to_string(preset.height).c_str());
-  SetDlgItemTextA(window, panel.numberFields[1], std::to_string(preset.width).c_str());
-  SetDlgItemTextA(window, panel.numberFields[2], std::to_string(preset.weight).c_str());
+  SetDlgItemTextA(window, panel.height, std::to_string(preset.height).c_str());
+  SetDlgItemTextA(window, panel.width, std::to_string(preset.width).c_str());
+  SetDlgItemTextA(window, panel.weight, std::to_string(preset.weight).c_str());
+  // No match gives CB_ERR, which leaves the box with no selection and no text.
   const LRESULT found =
-      SendDlgItemMessageA(window, panel.faceBox, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(preset.face.c_str()));
-  SendDlgItemMessageA(window, panel.faceBox, CB_SETCURSEL, WPARAM(found), 0);
-  PreviewPreset(window, panel.previewLabel, preset.height, preset.width, preset.weight, preset.face);
+      SendDlgItemMessageA(window, panel.face, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(preset.face.c_str()));
+  SendDlgItemMessageA(window, panel.face, CB_SETCURSEL, WPARAM(found), 0);
+  PreviewPreset(window, panel.preview, preset.height, preset.width, preset.weight, preset.face);
 }
 
 void ResetPreset(HWND window, int n) {
@@ -111,11 +103,11 @@ void ChangeMode(HWND window, const ModeButton& button) {
 bool SaveAndApply(HWND window) {
   bool allRead = true;
   for (int n = 1; n <= kPresetCount; ++n) {
-    const PresetPanel& panel = kPanels[n - 1];
+    const NumberFieldIds fields = NumberFieldsOf(n);
     FontSpec& preset = FontSettings.presets[n - 1];
     for (int field = 0; field < 3; ++field) {
       int32_t number = 0;
-      if (ReadWholeNumber(window, panel.numberFields[field], number)) {
+      if (ReadWholeNumber(window, fields.ids[field], number)) {
         NumberOf(preset, field) = number;
         continue;
       }
@@ -127,7 +119,7 @@ bool SaveAndApply(HWND window) {
       // fallback.
       if (!IsWindow(window)) return false;
     }
-    ReadPresetFace(window, panel.faceBox, preset.face);
+    ReadPresetFace(window, kPresetControls[n - 1].face, preset.face);
   }
   if (!allRead) return false;
 
@@ -179,12 +171,12 @@ INT_PTR HandleSettingsCommand(HWND window, int controlId, int notification) {
     if (n != 0) PreviewFromControls(window, n);
   }
 
-  if (controlId == kCancel) {
+  if (controlId == IDC_GW_CANCEL) {
     CloseSettingsWindow();
     return TRUE;
   }
-  if (controlId == kSave || controlId == kApply) {
-    if (SaveAndApply(window) && controlId == kSave) CloseSettingsWindow();
+  if (controlId == IDC_GW_SAVE || controlId == IDC_GW_APPLY) {
+    if (SaveAndApply(window) && controlId == IDC_GW_SAVE) CloseSettingsWindow();
     return TRUE;
   }
   for (const ModeButton& button : kModeButtons) {
@@ -194,11 +186,11 @@ INT_PTR HandleSettingsCommand(HWND window, int controlId, int notification) {
     }
   }
   for (int n = 1; n <= kPresetCount; ++n) {
-    if (controlId == kPanels[n - 1].reset) {
+    if (controlId == kPresetControls[n - 1].reset) {
       ResetPreset(window, n);
       return TRUE;
     }
-    if (controlId == kPanels[n - 1].chooser) {
+    if (controlId == kPresetControls[n - 1].chooser) {
       ChoosePresetFont(window, n);
       return TRUE;
     }

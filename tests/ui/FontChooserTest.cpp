@@ -127,7 +127,9 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
   EXPECT_EQ(Narrow(preview.lfFaceName), visit_.chosenFace.substr(0, 31));
   // The other presets are untouched.
   for (int other = 1; other <= 4; ++other) {
-    if (other != n) EXPECT_EQ(Text(kPanels[other - 1].height), std::to_string(kStartPresets[other - 1].height));
+    if (other != n) {
+      EXPECT_EQ(Text(kPanels[other - 1].height), std::to_string(kStartPresets[other - 1].height));
+    }
   }
 
   // Nothing saved; the choice is in memory and the next save writes it.

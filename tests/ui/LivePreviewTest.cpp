@@ -47,7 +47,9 @@ TEST_P(TypedWeightTest, RefreshesThatPresetOnly) {
   const FileFont& start = kStartPresets[n - 1];
   ExpectPreview(n, start.height, start.width, 700, "Courier New");
   for (int i = 0; i < 4; ++i) {
-    if (i != n - 1) EXPECT_EQ(PreviewHandle(kPanels[i].label), others[i]) << "preset " << i + 1 << " was refreshed";
+    if (i != n - 1) {
+      EXPECT_EQ(PreviewHandle(kPanels[i].label), others[i]) << "preset " << i + 1 << " was refreshed";
+    }
   }
 
   Type(kPanels[n - 1].height, "-40");

@@ -46,7 +46,9 @@ TEST_P(ResetTest, PutsTheFactoryPresetInMemoryAndControlsAtOnce) {
   EXPECT_EQ(Narrow(preview.lfFaceName), "MS Shell Dlg");
   // The other panels keep what they showed.
   for (int other = 1; other <= 4; ++other) {
-    if (other != n) EXPECT_EQ(Text(kPanels[other - 1].height), std::to_string(kEdited[other - 1].height));
+    if (other != n) {
+      EXPECT_EQ(Text(kPanels[other - 1].height), std::to_string(kEdited[other - 1].height));
+    }
   }
 
   // Nothing saved, and CANCEL does not undo it: the next save from anywhere
