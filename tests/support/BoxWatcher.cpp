@@ -26,6 +26,15 @@ BOOL CALLBACK CollectDialog(HWND w, LPARAM lp) {
   return TRUE;
 }
 
+// Waits up to ms, meanwhile answering messages that other threads send to
+// this thread's windows (the watcher reads dialog texts that way).
+void ServeSentMessages(DWORD ms) {
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_SENDMESSAGE);
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 }  // namespace
 
 std::wstring MessageBoxText(HWND box) {
@@ -42,6 +51,10 @@ BoxWatcher::BoxWatcher(Responder responder) : responder_(std::move(responder)), 
 
 BoxWatcher::~BoxWatcher() {
   stop_ = true;
+  // Reading a dialog's texts sends messages to the thread that owns it; when
+  // that is this thread, serve them until the watcher ends, or the join waits
+  // forever.
+  while (!finished_) ServeSentMessages(5);
   thread_.join();
 }
 
@@ -78,6 +91,7 @@ void BoxWatcher::Run() {
     }
     Sleep(15);
   }
+  finished_ = true;
 }
 
 std::vector<SeenBox> BoxWatcher::Seen() const {
@@ -92,7 +106,7 @@ bool BoxWatcher::WaitFor(size_t n, DWORD timeoutMs) const {
       std::lock_guard<std::mutex> lock(mutex_);
       if (seen_.size() >= n) return true;
     }
-    Sleep(10);
+    ServeSentMessages(10);
   }
   return false;
 }

@@ -52,6 +52,7 @@ class BoxWatcher {
   mutable std::mutex mutex_;
   std::vector<SeenBox> seen_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
 

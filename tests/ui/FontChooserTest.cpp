@@ -2,6 +2,7 @@
 // helper thread finds the chooser, picks a face and a size, and answers it.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -19,8 +20,10 @@ constexpr int kStyleList = 0x471;
 constexpr int kSizeList = 0x472;
 constexpr const char* kSize = "20";
 
+// A face that Wine's fonts offer here, so that the chooser can start from it.
+constexpr const char* kStartFace = "DejaVu Serif";
 const FileFont kStartPresets[4] = {
-    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
+    {-20, 8, 400, kStartFace}, {-22, 9, 300, kStartFace}, {-24, 10, 500, kStartFace}, {-26, 11, 600, kStartFace}};
 
 std::string ComboText(HWND dialog, int id) {
   char buffer[256] = {};
@@ -50,6 +53,7 @@ struct ChooserVisit {
   HWND owner = nullptr;
   bool settingsWindowEnabled = false;
   std::string startFace;   // the face the chooser started from
+  bool startFaceOffered = false;
   std::string chosenFace;
 };
 
@@ -75,6 +79,8 @@ class FontChooserTest : public SettingsWindowTest, public ::testing::WithParamIn
       visit_.settingsWindowEnabled = IsWindowEnabled(settings) != FALSE;
       visit_.startFace = ComboText(box.window, kFaceList);
       HWND faces = GetDlgItem(box.window, kFaceList);
+      visit_.startFaceOffered =
+          SendMessageA(faces, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(kStartFace)) >= 0;
       const int count = int(SendMessageA(faces, CB_GETCOUNT, 0, 0));
       for (int i = 0; i < count; ++i) {
         const std::string face = ComboItem(faces, i);
@@ -107,7 +113,12 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
 
   EXPECT_EQ(visit_.owner, nullptr) << "the chooser has no owner";
   EXPECT_TRUE(visit_.settingsWindowEnabled);
-  EXPECT_EQ(visit_.startFace, FindExact(p.faceBox, "Tahoma") >= 0 ? "Tahoma" : visit_.startFace);
+  // It starts from the preset's face.
+  if (visit_.startFaceOffered) {
+    EXPECT_EQ(visit_.startFace, kStartFace);
+  } else {
+    std::cout << kStartFace << " is not offered here; the chooser's start face is not checked\n";
+  }
   ASSERT_FALSE(visit_.chosenFace.empty());
 
   HDC screen = GetDC(nullptr);
@@ -171,10 +182,10 @@ TEST_F(SettingsWindowTest, FontChooserCancelChangesNothing) {
   EXPECT_EQ(Text(p.weight), "500");
   EXPECT_EQ(Text(p.faceBox), faceBefore);
   EXPECT_EQ(PreviewHandle(p.label), previewBefore);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
   Click(kCancel);
   RunAction("HFGW_RESET");
   EXPECT_EQ(FilePreset(3), kStartPresets[2]);
-  (void)fileBefore;
 }
 
 }  // namespace
