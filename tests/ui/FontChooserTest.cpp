@@ -57,10 +57,10 @@ struct ChooserVisit {
   std::string chosenFace;
 };
 
-class FontChooserTest : public SettingsWindowTest, public ::testing::WithParamInterface<int> {
+class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    SettingsWindowTest::SetUp();
+    SettingsCommandsTest::SetUp();
     WriteSettings(SettingsWith(kStartPresets));
     Load();
     OpenWindow();
@@ -153,7 +153,7 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
 INSTANTIATE_TEST_SUITE_P(Presets, FontChooserTest, ::testing::Values(1, 2, 3, 4),
                          [](const auto& info) { return "Preset" + std::to_string(info.param); });
 
-TEST_F(SettingsWindowTest, FontChooserCancelChangesNothing) {
+TEST_F(SettingsCommandsTest, FontChooserCancelChangesNothing) {
   WriteSettings(SettingsWith(kStartPresets));
   Load();
   OpenWindow();

@@ -15,10 +15,10 @@ namespace {
 const FileFont kStartPresets[4] = {
     {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
 
-class LivePreviewTest : public SettingsWindowTest {
+class LivePreviewTest : public SettingsCommandsTest {
  protected:
   void SetUp() override {
-    SettingsWindowTest::SetUp();
+    SettingsCommandsTest::SetUp();
     WriteSettings(SettingsWith(kStartPresets));
     Load();
     OpenWindow();

@@ -14,10 +14,10 @@ const FileFont kEdited[4] = {
 const FileFont kFactory[4] = {
     {-8, 4, 0, "MS Shell Dlg"}, {-21, 11, 0, "MS Shell Dlg"}, {-27, 14, 0, "MS Shell Dlg"}, {-35, 17, 0, "MS Shell Dlg"}};
 
-class ResetTest : public SettingsWindowTest, public ::testing::WithParamInterface<int> {
+class ResetTest : public SettingsCommandsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    SettingsWindowTest::SetUp();
+    SettingsCommandsTest::SetUp();
     WriteSettings(SettingsWith(kEdited));
     Load();
     OpenWindow();
@@ -76,10 +76,10 @@ LONG StandardFontHeightNow() {
   return given.lfHeight;
 }
 
-class ModeTest : public SettingsWindowTest {
+class ModeTest : public SettingsCommandsTest {
  protected:
   void SetUp() override {
-    SettingsWindowTest::SetUp();
+    SettingsCommandsTest::SetUp();
     Load();
     RunAction("HFGW_2");  // active font -21: a substituted request is easy to tell
     OpenWindow();

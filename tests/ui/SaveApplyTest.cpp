@@ -2,8 +2,10 @@
 // store, what they write, the messages for fields that hold no whole number.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <memory>
+#include <vector>
 
+#include "ImportPatch.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
 
@@ -29,6 +31,22 @@ int FieldId(int n, int field) {
 
 int32_t& FieldOf(FileFont& f, int field) { return field == 0 ? f.height : field == 1 ? f.width : f.weight; }
 
+// The plug-in's calls of MessageBoxA, recorded on their way to user32: Wine
+// does not make a box topmost, so the style is read from the call.
+struct MessageBoxCall {
+  HWND owner;
+  std::string text;
+  bool captionGiven;
+  UINT type;
+};
+std::vector<MessageBoxCall> messageBoxCalls;
+void* realMessageBoxA = nullptr;
+
+int WINAPI RecordingMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  messageBoxCalls.push_back({owner, text != nullptr ? text : "", caption != nullptr, type});
+  return reinterpret_cast<int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT)>(realMessageBoxA)(owner, text, caption, type);
+}
+
 // Answers message boxes only, after noting them.
 bool PressOk(const SeenBox& box) {
   if (!IsMessageBox(box)) return false;
@@ -36,11 +54,16 @@ bool PressOk(const SeenBox& box) {
   return true;
 }
 
-class SaveApplyTest : public SettingsWindowTest {
+class SaveApplyTest : public SettingsCommandsTest {
  protected:
   void Start(const char* presetAction) {
     WriteSettings(SettingsWith(kStartPresets));
     Load();
+    messageBoxCalls.clear();
+    spy_ = std::make_unique<ImportPatch>(host.module(), "user32.dll", "MessageBoxA",
+                                         reinterpret_cast<void*>(&RecordingMessageBoxA));
+    ASSERT_TRUE(spy_->active()) << "the plug-in does not import MessageBoxA";
+    realMessageBoxA = spy_->original();
     if (presetAction != nullptr) RunAction(presetAction);
     OpenWindow();
     ASSERT_TRUE(WindowOpen());
@@ -56,16 +79,29 @@ class SaveApplyTest : public SettingsWindowTest {
     }
   }
 
+  void TearDown() override {
+    SettingsCommandsTest::TearDown();
+    spy_.reset();
+  }
+
+  std::unique_ptr<ImportPatch> spy_;
+
   FileFont Stored(int n) const {
     FileFont f = kTyped[n - 1];
     f.face = kStoredFaces[n - 1];
     return f;
   }
 
-  void ExpectControlsAsTyped() {
+  // Every field and face box still holds what was typed; otherText, when
+  // given, is what the field otherId holds instead.
+  void ExpectControlsAsTyped(int otherId = 0, const std::string& otherText = "") {
     for (int n = 1; n <= 4; ++n) {
       EXPECT_EQ(Text(kPanels[n - 1].faceBox), kTyped[n - 1].face) << "preset " << n;
-      EXPECT_EQ(Text(kPanels[n - 1].weight), std::to_string(kTyped[n - 1].weight)) << "preset " << n;
+      for (int field = 0; field < 3; ++field) {
+        const int id = FieldId(n, field);
+        FileFont typed = kTyped[n - 1];
+        EXPECT_EQ(Text(id), id == otherId ? otherText : std::to_string(FieldOf(typed, field))) << "field " << id;
+      }
     }
   }
 };
@@ -91,6 +127,7 @@ TEST_P(ValidSaveTest, WritesThePresetsAndReappliesTheLastOne) {
   Click(c.button);
   Sleep(100);
   EXPECT_TRUE(watcher.Seen().empty()) << "a message was shown";
+  EXPECT_TRUE(messageBoxCalls.empty());
 
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n), Stored(n)) << "preset " << n;
   EXPECT_EQ(FileMode(), 2);
@@ -136,12 +173,16 @@ TEST_P(InvalidFieldTest, ShowsThatFieldsMessageAndWritesNothing) {
   EXPECT_EQ(box.text, Wide(expected));
   EXPECT_EQ(box.owner, host.mainWindow());
   EXPECT_TRUE(box.errorIcon());
-  EXPECT_TRUE(box.topmost());
   EXPECT_EQ(box.caption, L"Error");  // the system's default caption
+  ASSERT_EQ(messageBoxCalls.size(), 1u);
+  EXPECT_EQ(messageBoxCalls[0].text, expected);
+  EXPECT_EQ(messageBoxCalls[0].owner, host.mainWindow());
+  EXPECT_FALSE(messageBoxCalls[0].captionGiven);
+  EXPECT_EQ(messageBoxCalls[0].type, UINT(MB_OK | MB_ICONERROR | MB_TOPMOST));
 
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
   EXPECT_TRUE(WindowOpen());
-  ExpectControlsAsTyped();
+  ExpectControlsAsTyped(FieldId(c.preset, c.field), c.text);
 
   // The other eleven numbers and all four faces are in memory: the next save
   // from anywhere writes them, and activeFont was not re-applied.
@@ -149,7 +190,8 @@ TEST_P(InvalidFieldTest, ShowsThatFieldsMessageAndWritesNothing) {
   RunAction("HFGW_RESET");
   for (int n = 1; n <= 4; ++n) {
     FileFont expectedPreset = Stored(n);
-    if (n == c.preset) FieldOf(expectedPreset, c.field) = FieldOf(const_cast<FileFont&>(kStartPresets[n - 1]), c.field);
+    FileFont start = kStartPresets[n - 1];
+    if (n == c.preset) FieldOf(expectedPreset, c.field) = FieldOf(start, c.field);
     EXPECT_EQ(FilePreset(n), expectedPreset) << "preset " << n;
   }
   EXPECT_EQ(FileActiveFont().face, "Tahoma");  // preset 1 as applied before the window opened
@@ -172,6 +214,7 @@ TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
   Click(kApply);
   const auto seen = watcher.Seen();
   ASSERT_EQ(seen.size(), 12u);
+  EXPECT_EQ(messageBoxCalls.size(), 12u);
   for (int n = 1; n <= 4; ++n)
     for (int field = 0; field < 3; ++field)
       EXPECT_EQ(seen[(n - 1) * 3 + field].text,
@@ -185,7 +228,7 @@ TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
 TEST_F(SaveApplyTest, WindowClosedWhileAMessageIsUpStopsTheSave) {
   Start(nullptr);
   TypeAll();
-  Type(kPanels[0].height, "bad");
+  Type(kPanels[0].weight, "bad");
   const HWND settings = window();
   BoxWatcher watcher([settings](const SeenBox& box) {
     if (!IsMessageBox(box)) return false;
@@ -197,12 +240,14 @@ TEST_F(SaveApplyTest, WindowClosedWhileAMessageIsUpStopsTheSave) {
   Click(kSave);
   Sleep(200);
   EXPECT_EQ(watcher.Seen().size(), 1u);
+  EXPECT_EQ(messageBoxCalls.size(), 1u);
   EXPECT_FALSE(WindowOpen());
 
   RunAction("HFGW_RESET");
+  // Height and width were read before the window went away; the face was not.
   FileFont first = kStartPresets[0];
-  first.width = kTyped[0].width;   // read before the window went away
-  first.weight = kTyped[0].weight;
+  first.height = kTyped[0].height;
+  first.width = kTyped[0].width;
   EXPECT_EQ(FilePreset(1), first);
   for (int n = 2; n <= 4; ++n) EXPECT_EQ(FilePreset(n), kStartPresets[n - 1]) << "preset " << n;
 }

@@ -69,23 +69,23 @@ std::string SettingsWith(const FileFont (&presets)[4]) {
   return out.str();
 }
 
-void SettingsWindowTest::SetUp() { testsupport::RemoveSettings(); }
+void SettingsCommandsTest::SetUp() { testsupport::RemoveSettings(); }
 
-void SettingsWindowTest::TearDown() {
+void SettingsCommandsTest::TearDown() {
   if (WindowOpen()) DestroyWindow(window_);
   testhost::StandInHost::PumpMessages();
 }
 
-void SettingsWindowTest::Load() { ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1) << "LoadLibrary error " << host.lastError; }
+void SettingsCommandsTest::Load() { ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1) << "LoadLibrary error " << host.lastError; }
 
-void SettingsWindowTest::RunAction(const std::string& identifier) {
+void SettingsCommandsTest::RunAction(const std::string& identifier) {
   const int id = host.CommandIdOf(identifier);
   ASSERT_NE(id, 0) << identifier << " is not registered";
   ASSERT_TRUE(host.RunCommand(id)) << identifier;
   testhost::StandInHost::PumpMessages();
 }
 
-HWND SettingsWindowTest::OpenWindow() {
+HWND SettingsCommandsTest::OpenWindow() {
   RunAction("HFGW_GUI");
   Search search;
   EnumThreadWindows(GetCurrentThreadId(), FindSettingsWindow, reinterpret_cast<LPARAM>(&search));
@@ -94,24 +94,24 @@ HWND SettingsWindowTest::OpenWindow() {
   return window_;
 }
 
-void SettingsWindowTest::Type(int id, const std::string& text) {
+void SettingsCommandsTest::Type(int id, const std::string& text) {
   SendMessageA(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-std::string SettingsWindowTest::Text(int id) const {
+std::string SettingsCommandsTest::Text(int id) const {
   HWND control = Control(id);
   std::vector<char> buffer(GetWindowTextLengthA(control) + 2, '\0');
   GetWindowTextA(control, buffer.data(), int(buffer.size()));
   return buffer.data();
 }
 
-void SettingsWindowTest::Choose(int faceBox, int index) {
+void SettingsCommandsTest::Choose(int faceBox, int index) {
   // CB_SETCURSEL does not notify; a choice in the list does.
   SendMessageA(Control(faceBox), CB_SETCURSEL, WPARAM(index), 0);
   SendCommand(faceBox, CBN_SELCHANGE);
 }
 
-std::string SettingsWindowTest::ItemText(int faceBox, int index) const {
+std::string SettingsCommandsTest::ItemText(int faceBox, int index) const {
   const LRESULT length = SendMessageA(Control(faceBox), CB_GETLBTEXTLEN, WPARAM(index), 0);
   if (length < 0) return "";
   std::vector<char> buffer(size_t(length) + 1, '\0');
@@ -119,23 +119,23 @@ std::string SettingsWindowTest::ItemText(int faceBox, int index) const {
   return buffer.data();
 }
 
-int SettingsWindowTest::ItemCount(int faceBox) const { return int(SendMessageA(Control(faceBox), CB_GETCOUNT, 0, 0)); }
+int SettingsCommandsTest::ItemCount(int faceBox) const { return int(SendMessageA(Control(faceBox), CB_GETCOUNT, 0, 0)); }
 
-int SettingsWindowTest::FindExact(int faceBox, const std::string& face) const {
+int SettingsCommandsTest::FindExact(int faceBox, const std::string& face) const {
   return int(SendMessageA(Control(faceBox), CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(face.c_str())));
 }
 
-void SettingsWindowTest::Click(int id) { SendMessageA(Control(id), BM_CLICK, 0, 0); }
+void SettingsCommandsTest::Click(int id) { SendMessageA(Control(id), BM_CLICK, 0, 0); }
 
-void SettingsWindowTest::SendCommand(int id, int notification) {
+void SettingsCommandsTest::SendCommand(int id, int notification) {
   SendMessageA(window_, WM_COMMAND, MAKEWPARAM(id, notification), reinterpret_cast<LPARAM>(Control(id)));
 }
 
-HFONT SettingsWindowTest::PreviewHandle(int label) const {
+HFONT SettingsCommandsTest::PreviewHandle(int label) const {
   return reinterpret_cast<HFONT>(SendMessageA(Control(label), WM_GETFONT, 0, 0));
 }
 
-LOGFONTW SettingsWindowTest::PreviewFont(int label) const {
+LOGFONTW SettingsCommandsTest::PreviewFont(int label) const {
   LOGFONTW font{};
   HFONT handle = PreviewHandle(label);
   EXPECT_NE(handle, nullptr) << "label " << label << " has no font";

@@ -44,7 +44,7 @@ void WriteSettings(const std::string& content);
 // at 0/0/0 "MS Shell Dlg".
 std::string SettingsWith(const FileFont (&presets)[4]);
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsCommandsTest : public ::testing::Test {
  protected:
   // Each case starts with no settings file; a case may write one before Load().
   void SetUp() override;
