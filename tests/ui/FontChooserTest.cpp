@@ -6,6 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include <windows.h>
+#include <commdlg.h>
+
+#include "ImportPatch.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
 
@@ -186,6 +190,70 @@ TEST_F(SettingsCommandsTest, FontChooserCancelChangesNothing) {
   Click(kCancel);
   RunAction("HFGW_RESET");
   EXPECT_EQ(FilePreset(3), kStartPresets[2]);
+}
+
+// What the plug-in hands the chooser, recorded in place of ChooseFontA.
+struct ChooserRequest {
+  CHOOSEFONTA chooser;
+  LOGFONTA font;
+  int calls = 0;
+};
+ChooserRequest recordedRequest;
+
+BOOL WINAPI RecordingChooseFontA(CHOOSEFONTA* chooser) {
+  ++recordedRequest.calls;
+  recordedRequest.chooser = *chooser;
+  if (chooser->lpLogFont != nullptr) recordedRequest.font = *chooser->lpLogFont;
+  // As a failing dialog would: nothing may change.
+  chooser->lpLogFont->lfHeight = 99;
+  return FALSE;
+}
+
+TEST_F(SettingsCommandsTest, FontChooserStartsFromThePresetWithoutOwnerOrEffects) {
+  const std::string longFace = "A face name that is forty characters long";
+  FileFont presets[4] = {kStartPresets[0], kStartPresets[1], kStartPresets[2], kStartPresets[3]};
+  presets[1] = FileFont{-33, 7, 650, longFace};
+  WriteSettings(SettingsWith(presets));
+  Load();
+  OpenWindow();
+  ASSERT_TRUE(WindowOpen());
+  ImportPatch patch(host.module(), "comdlg32.dll", "ChooseFontA", reinterpret_cast<void*>(&RecordingChooseFontA));
+  ASSERT_TRUE(patch.active()) << "the plug-in does not import ChooseFontA";
+  const HFONT previewBefore = PreviewHandle(kPanels[1].label);
+
+  Click(kPanels[1].chooser);
+  ASSERT_EQ(recordedRequest.calls, 1);
+  const CHOOSEFONTA& c = recordedRequest.chooser;
+  EXPECT_EQ(c.lStructSize, sizeof(CHOOSEFONTA));
+  EXPECT_EQ(c.hwndOwner, nullptr);
+  EXPECT_EQ(c.hDC, nullptr);
+  EXPECT_EQ(c.iPointSize, 0);
+  EXPECT_EQ(c.Flags, DWORD(0x01000041));
+  EXPECT_EQ(c.nFontType, WORD(0x2000));
+  EXPECT_EQ(c.rgbColors, COLORREF(0));
+  EXPECT_EQ(c.lCustData, LPARAM(0));
+  EXPECT_EQ(c.lpfnHook, nullptr);
+  EXPECT_EQ(c.lpTemplateName, nullptr);
+  EXPECT_EQ(c.hInstance, nullptr);
+  EXPECT_EQ(c.lpszStyle, nullptr);
+  EXPECT_EQ(c.nSizeMin, 0);
+  EXPECT_EQ(c.nSizeMax, 0);
+
+  const LOGFONTA& f = recordedRequest.font;
+  EXPECT_EQ(f.lfHeight, -33);
+  EXPECT_EQ(f.lfWidth, 7);
+  EXPECT_EQ(f.lfWeight, 650);
+  EXPECT_EQ(f.lfEscapement, 0);
+  EXPECT_EQ(f.lfOrientation, 0);
+  EXPECT_EQ(f.lfItalic + f.lfUnderline + f.lfStrikeOut + f.lfCharSet + f.lfOutPrecision + f.lfClipPrecision +
+                f.lfQuality + f.lfPitchAndFamily,
+            0);
+  EXPECT_EQ(std::string(f.lfFaceName, strnlen(f.lfFaceName, LF_FACESIZE)), longFace.substr(0, 31));
+  EXPECT_EQ(f.lfFaceName[31], 0);
+
+  // A chooser that answers FALSE changes nothing.
+  EXPECT_EQ(Text(kPanels[1].height), "-33");
+  EXPECT_EQ(PreviewHandle(kPanels[1].label), previewBefore);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 glintwork_add_test(NAME ui_number_field_tests SOURCES NumberFieldTest.cpp LIBS glintwork_core)
-# ImportPatch records the plug-in's message box calls on their way to user32.
+# ImportPatch records the plug-in's calls of MessageBoxA and ChooseFontA.
 glintwork_add_test(NAME ui_commands_tests PLUGIN
                    SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetAndModeTest.cpp SaveApplyTest.cpp
                            FontChooserTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
