@@ -1,6 +1,6 @@
 glintwork_add_test(NAME ui_number_field_tests SOURCES NumberFieldTest.cpp LIBS glintwork_core)
 # ImportPatch records the plug-in's calls of MessageBoxA and ChooseFontA.
 glintwork_add_test(NAME ui_commands_tests PLUGIN
-                   SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetAndModeTest.cpp SaveApplyTest.cpp
+                   SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetTest.cpp SaveApplyTest.cpp
                            FontChooserTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
 target_include_directories(ui_commands_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)

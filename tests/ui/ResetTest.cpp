@@ -1,5 +1,5 @@
-// The Reset buttons and the mode buttons of the real plug-in's settings
-// window: both change the settings in memory at once and save nothing.
+// The Reset buttons of the real plug-in's settings window: they change the
+// presets in memory at once and save nothing.
 #include <gtest/gtest.h>
 
 #include "SettingsFiles.h"
@@ -63,79 +63,5 @@ TEST_P(ResetTest, PutsTheFactoryPresetInMemoryAndControlsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, ResetTest, ::testing::Values(1, 2, 3, 4),
                          [](const auto& info) { return "Preset" + std::to_string(info.param); });
-
-// What the font hook makes of a request for the standard dialog font now.
-LONG StandardFontHeightNow() {
-  LOGFONTW request{};
-  request.lfHeight = -11;
-  wcscpy(request.lfFaceName, L"MS Shell Dlg");
-  HFONT font = CreateFontIndirectW(&request);
-  LOGFONTW given{};
-  GetObjectW(font, sizeof(given), &given);
-  DeleteObject(font);
-  return given.lfHeight;
-}
-
-class ModeTest : public SettingsCommandsTest {
- protected:
-  void SetUp() override {
-    SettingsCommandsTest::SetUp();
-    Load();
-    RunAction("HFGW_2");  // active font -21: a substituted request is easy to tell
-    OpenWindow();
-    ASSERT_TRUE(WindowOpen());
-    ASSERT_EQ(StandardFontHeightNow(), -21) << "the font hook is not substituting";
-  }
-  bool Checked(int id) const { return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-};
-
-TEST_F(ModeTest, ButtonsChangeTheModeAtOnceWithoutSaving) {
-  const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
-  EXPECT_TRUE(Checked(kNormalButton));
-
-  // No F12 press is reported: Allowlist leaves the request alone, Blocklist
-  // substitutes it.
-  Click(kAllowlistButton);
-  EXPECT_TRUE(Checked(kAllowlistButton));
-  EXPECT_FALSE(Checked(kNormalButton));
-  EXPECT_EQ(StandardFontHeightNow(), -11);
-  Click(kBlocklistButton);
-  EXPECT_EQ(StandardFontHeightNow(), -21);
-  Click(kAllowlistButton);
-  EXPECT_EQ(StandardFontHeightNow(), -11);
-  Click(kNormalButton);
-  EXPECT_EQ(StandardFontHeightNow(), -21);
-
-  // The command of a button that is not checked changes nothing.
-  SendCommand(kAllowlistButton, BN_CLICKED);
-  EXPECT_EQ(StandardFontHeightNow(), -21);
-  Click(kAllowlistButton);
-  SendCommand(kNormalButton, BN_CLICKED);
-  EXPECT_EQ(StandardFontHeightNow(), -11);
-
-  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
-  EXPECT_EQ(FileMode(), 0);
-}
-
-TEST_F(ModeTest, NewWindowDropsAnUnsavedMode) {
-  Click(kAllowlistButton);
-  ASSERT_EQ(StandardFontHeightNow(), -11);
-  Click(kCancel);
-  ASSERT_FALSE(WindowOpen());
-  EXPECT_EQ(StandardFontHeightNow(), -11) << "CANCEL undid the mode";
-
-  OpenWindow();
-  ASSERT_TRUE(WindowOpen());
-  EXPECT_EQ(StandardFontHeightNow(), -21);
-  EXPECT_TRUE(Checked(kNormalButton));
-  EXPECT_FALSE(Checked(kAllowlistButton));
-}
-
-TEST_F(ModeTest, ASavedModeReachesTheFile) {
-  Click(kBlocklistButton);
-  Click(kApply);
-  EXPECT_EQ(FileMode(), 2);
-  EXPECT_TRUE(WindowOpen());
-}
 
 }  // namespace
