@@ -1,0 +1,143 @@
+// What the font hook costs a font creation in the host process, in one run:
+// CreateFontIndirectW + DeleteObject before the plug-in is loaded, then with
+// the hook passing the request on and substituting it; and the hook's
+// decision alone, with GDI replaced by a stub.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SettingsFiles.h"
+#include "StandInHost.h"
+#include "fonthook/FontHook.h"
+#include "settings/ActiveFontCell.h"
+#include "settings/FontSettings.h"
+
+namespace {
+
+#if defined(_WIN64)
+const char kArch[] = "x64";
+#else
+const char kArch[] = "x32";
+#endif
+
+constexpr int kRounds = 15;
+constexpr int kPairsPerRound = 20000;
+constexpr int kDecisionsPerRound = 2000000;
+
+double NowNs() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * 1e9 / double(frequency.QuadPart);
+}
+
+void Print(const std::string& name, double value, const char* unit) {
+  std::printf("BENCH\tfonthook.%s.%s\t%.2f\t%s\n", kArch, name.c_str(), value, unit);
+}
+
+LOGFONTW Request(LONG height) {
+  LOGFONTW r{};
+  r.lfHeight = height;
+  r.lfCharSet = DEFAULT_CHARSET;
+  std::wcscpy(r.lfFaceName, L"MS Shell Dlg");
+  return r;
+}
+
+using CreateFontFn = HFONT(WINAPI*)(const LOGFONTW*);
+
+CreateFontFn GdiByName() {
+  return reinterpret_cast<CreateFontFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"gdi32.dll"), "CreateFontIndirectW")));
+}
+
+// The smallest per-pair time over the rounds: the figure least disturbed by
+// the rest of the machine.
+double PairNs(CreateFontFn create, const LOGFONTW& request) {
+  double best = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    const double start = NowNs();
+    for (int i = 0; i < kPairsPerRound; ++i) DeleteObject(create(&request));
+    best = std::min(best, (NowNs() - start) / kPairsPerRound);
+  }
+  return best;
+}
+
+volatile LONG g_sink = 0;
+HFONT WINAPI StubCreateFont(const LOGFONTW* request) {
+  g_sink = request->lfHeight;
+  return reinterpret_cast<HFONT>(1);
+}
+
+double CallNs(CreateFontFn call, const LOGFONTW& request) {
+  double best = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    const double start = NowNs();
+    for (int i = 0; i < kDecisionsPerRound; ++i) call(&request);
+    best = std::min(best, (NowNs() - start) / kDecisionsPerRound);
+  }
+  return best;
+}
+
+bool Substituted(CreateFontFn create, const LOGFONTW& request) {
+  HFONT font = create(&request);
+  LOGFONTW got{};
+  GetObjectW(font, sizeof got, &got);
+  DeleteObject(font);
+  return std::wstring(got.lfFaceName) == L"Courier New" && got.lfHeight == -21;
+}
+
+}  // namespace
+
+int main() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  const CreateFontFn gdi = GdiByName();
+  const LOGFONTW passed = Request(-12);  // the whole face compared, then the height refused
+  const LOGFONTW matched = Request(-11);
+
+  // The hook's decision, with FontHook from the same sources as the DLL and
+  // GDI replaced by a stub whose own call cost is taken off.
+  RealCreateFontIndirectW = &StubCreateFont;
+  FontSettings.activeFont = FontSpec{-21, 9, 700, "Courier New"};
+  PublishActiveFont();
+  const double stub = CallNs(&StubCreateFont, passed);
+  const double decidePassed = CallNs(&FontHook, passed) - stub;
+  const double decideSubstituted = CallNs(&FontHook, matched) - stub;
+
+  // The settings the DLL reads at load: Normal mode, a distinct active font.
+  testsupport::RemoveSettings();
+  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
+  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
+  testsupport::WriteFile(testsupport::SettingsFile(),
+                         "[Default]\r\nMode=0\r\nHeight=-21\r\nWidth=9\r\nWeight=700\r\nFace=Courier New\r\n");
+
+  PairNs(gdi, passed);  // warm GDI's handle table
+  const double unhookedPassed = PairNs(gdi, passed);
+  const double unhookedMatched = PairNs(gdi, matched);
+
+  testhost::StandInHost host;
+  if (host.Load(GLINTWORK_DLL_FILE) != 1 || !Substituted(gdi, matched) || Substituted(gdi, passed)) {
+    std::fprintf(stderr, "bench_fonthook: the plug-in did not install its hook\n");
+    return 1;
+  }
+  const double hookedPassed = PairNs(gdi, passed);
+  const double hookedSubstituted = PairNs(gdi, matched);
+  testsupport::RemoveSettings();
+
+  Print("pair_unhooked", unhookedPassed, "ns");
+  Print("pair_unhooked_dialog_font", unhookedMatched, "ns");
+  Print("pair_hooked_passed_on", hookedPassed, "ns");
+  Print("pair_hooked_substituted", hookedSubstituted, "ns");
+  Print("passed_on_overhead", 100.0 * (hookedPassed - unhookedPassed) / unhookedPassed, "%");
+  Print("substituted_overhead", 100.0 * (hookedSubstituted - unhookedMatched) / unhookedMatched, "%");
+  Print("decision_passed_on", decidePassed, "ns");
+  Print("decision_substituted", decideSubstituted, "ns");
+  return 0;
+}
