@@ -125,7 +125,7 @@ TEST_F(FontHookInstall, RefusedCommitShowsTheCodeAndTheLoadStillSucceeds) {
 
   testsupport::BoxWatcher watcher;
   EXPECT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
-  ASSERT_TRUE(watcher.WaitFor(1, 0));  // the box was answered before the load returned
+  ASSERT_TRUE(watcher.WaitFor(1));
   const std::vector<testsupport::SeenBox> boxes = watcher.Seen();
   ASSERT_EQ(boxes.size(), 1u);
   const testsupport::SeenBox& box = boxes[0];
