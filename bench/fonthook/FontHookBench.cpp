@@ -24,8 +24,8 @@ const char kArch[] = "x64";
 const char kArch[] = "x32";
 #endif
 
-constexpr int kRounds = 15;
-constexpr int kPairsPerRound = 20000;
+constexpr int kRounds = 40;
+constexpr int kPairsPerRound = 5000;
 constexpr int kDecisionsPerRound = 2000000;
 
 double NowNs() {
@@ -58,15 +58,18 @@ CreateFontFn GdiByName() {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"gdi32.dll"), "CreateFontIndirectW")));
 }
 
-// The smallest per-pair time over the rounds: the figure least disturbed by
-// the rest of the machine.
-double PairNs(CreateFontFn create, const LOGFONTW& request) {
-  double best = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
-    const double start = NowNs();
-    for (int i = 0; i < kPairsPerRound; ++i) DeleteObject(create(&request));
-    best = std::min(best, (NowNs() - start) / kPairsPerRound);
-  }
+// Per-pair times of several requests, measured in interleaved rounds so that
+// a slow stretch of the machine hits them all alike; the smallest round of
+// each is the figure least disturbed by the rest of the system.
+std::vector<double> PairNs(CreateFontFn create, const std::vector<const LOGFONTW*>& requests) {
+  std::vector<double> best(requests.size(), 1e30);
+  for (int round = 0; round < kRounds; ++round)
+    for (size_t r = 0; r < requests.size(); ++r) {
+      const LOGFONTW* request = requests[r];
+      const double start = NowNs();
+      for (int i = 0; i < kPairsPerRound; ++i) DeleteObject(create(request));
+      best[r] = std::min(best[r], (NowNs() - start) / kPairsPerRound);
+    }
   return best;
 }
 
@@ -98,6 +101,7 @@ bool Substituted(CreateFontFn create, const LOGFONTW& request) {
 
 int main() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  SetThreadAffinityMask(GetCurrentThread(), 1);
   const CreateFontFn gdi = GdiByName();
   const LOGFONTW passed = Request(-12);  // the whole face compared, then the height refused
   const LOGFONTW matched = Request(-11);
@@ -110,6 +114,17 @@ int main() {
   const double stub = CallNs(&StubCreateFont, passed);
   const double decidePassed = CallNs(&FontHook, passed) - stub;
   const double decideSubstituted = CallNs(&FontHook, matched) - stub;
+  // Its largest part: one consistent read of the published active font.
+  double read = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    GdiFontRecord record;
+    const double start = NowNs();
+    for (int i = 0; i < kDecisionsPerRound; ++i) {
+      PublishedActiveFont.Read(record);
+      g_sink = record.face[0];
+    }
+    read = std::min(read, (NowNs() - start) / kDecisionsPerRound);
+  }
 
   // The settings the DLL reads at load: Normal mode, a distinct active font.
   testsupport::RemoveSettings();
@@ -118,26 +133,39 @@ int main() {
   testsupport::WriteFile(testsupport::SettingsFile(),
                          "[Default]\r\nMode=0\r\nHeight=-21\r\nWidth=9\r\nWeight=700\r\nFace=Courier New\r\n");
 
-  PairNs(gdi, passed);  // warm GDI's handle table
-  const double unhookedPassed = PairNs(gdi, passed);
-  const double unhookedMatched = PairNs(gdi, matched);
+  // What GDI itself receives when the hook substitutes: its own cost may
+  // differ from the request's, and that difference is not the hook's.
+  LOGFONTW active = matched;
+  active.lfHeight = -21;
+  active.lfWidth = 9;
+  active.lfWeight = 700;
+  std::wcscpy(active.lfFaceName, L"Courier New");
+
+  PairNs(gdi, {&passed});  // warm GDI's handle table
+  const std::vector<double> unhooked = PairNs(gdi, {&passed, &matched, &active});
 
   testhost::StandInHost host;
   if (host.Load(GLINTWORK_DLL_FILE) != 1 || !Substituted(gdi, matched) || Substituted(gdi, passed)) {
     std::fprintf(stderr, "bench_fonthook: the plug-in did not install its hook\n");
     return 1;
   }
-  const double hookedPassed = PairNs(gdi, passed);
-  const double hookedSubstituted = PairNs(gdi, matched);
+  const std::vector<double> hooked = PairNs(gdi, {&passed, &matched, &active});
+  const double unhookedPassed = unhooked[0], unhookedMatched = unhooked[1], unhookedActive = unhooked[2];
+  const double hookedPassed = hooked[0], hookedSubstituted = hooked[1], hookedActiveAsked = hooked[2];
   testsupport::RemoveSettings();
 
   Print("pair_unhooked", unhookedPassed, "ns");
   Print("pair_unhooked_dialog_font", unhookedMatched, "ns");
+  Print("pair_unhooked_active_font", unhookedActive, "ns");
   Print("pair_hooked_passed_on", hookedPassed, "ns");
   Print("pair_hooked_substituted", hookedSubstituted, "ns");
   Print("passed_on_overhead", 100.0 * (hookedPassed - unhookedPassed) / unhookedPassed, "%");
+  Print("pair_hooked_active_font_passed_on", hookedActiveAsked, "ns");
   Print("substituted_overhead", 100.0 * (hookedSubstituted - unhookedMatched) / unhookedMatched, "%");
+  // The hook's own share: against GDI creating the substituted record unhooked.
+  Print("substituted_overhead_vs_active_font", 100.0 * (hookedSubstituted - unhookedActive) / unhookedActive, "%");
   Print("decision_passed_on", decidePassed, "ns");
   Print("decision_substituted", decideSubstituted, "ns");
+  Print("active_font_read", read, "ns");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "fonthook/FontHook.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -44,9 +45,12 @@ HFONT WINAPI FontHook(const LOGFONTW* request) {
   if (request->lfHeight != -11 && request->lfHeight != 0) return RealCreateFontIndirectW(request);
 
   // The caller's record stays untouched; GDI gets a copy with the active font.
+  // The face is overwritten whole, so only the fields before it are copied: a
+  // short fixed copy instead of a string move of the whole record.
   GdiFontRecord active;
   PublishedActiveFont.Read(active);
-  LOGFONTW substituted = *request;
+  LOGFONTW substituted;
+  std::memcpy(&substituted, request, offsetof(LOGFONTW, lfFaceName));
   substituted.lfHeight = active.height;
   substituted.lfWidth = active.width;
   substituted.lfWeight = active.weight;
