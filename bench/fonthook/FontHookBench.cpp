@@ -18,12 +18,6 @@
 
 namespace {
 
-#if defined(_WIN64)
-const char kArch[] = "x64";
-#else
-const char kArch[] = "x32";
-#endif
-
 constexpr int kRounds = 40;
 constexpr int kPairsPerRound = 5000;
 constexpr int kDecisionsPerRound = 2000000;
@@ -40,7 +34,7 @@ double NowNs() {
 }
 
 void Print(const std::string& name, double value, const char* unit) {
-  std::printf("BENCH\tfonthook.%s.%s\t%.2f\t%s\n", kArch, name.c_str(), value, unit);
+  std::printf("BENCH\tfonthook.%s\t%.2f\t%s\n", name.c_str(), value, unit);
 }
 
 LOGFONTW Request(LONG height) {

@@ -1,6 +1,7 @@
 // The module's only export and the only way in at load.
 #include <windows.h>
 
+#include "fonthook/FontHook.h"
 #include "host/ActionTable.h"
 #include "host/Dispatch.h"
 #include "host/HostApi.h"
@@ -27,5 +28,8 @@ extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
 
   RegisterActions();
 
+  // Last, so that the first font the hook judges meets the loaded settings,
+  // and the actions exist even when the hook stays out.
+  InstallFontHook();
   return 1;
 }

@@ -106,6 +106,7 @@ TEST_P(FontHookInstallControl, OnlyBitZeroOfControlSkipsTheHook) {
   EXPECT_TRUE(watcher.Seen().empty());
   EXPECT_NE(host.hookCommand, nullptr);
   EXPECT_NE(host.toggleAction, nullptr);
+  EXPECT_EQ(host.actions.size(), 6u);
   // A skipped hook stays out: nothing installs it later in the process.
   if (!c.installed) {
     host.CallEntryWithNull();
@@ -140,6 +141,7 @@ TEST_F(FontHookInstall, RefusedCommitShowsTheCodeAndTheLoadStillSucceeds) {
   g_lockedTarget = nullptr;
   EXPECT_FALSE(Replaced());
   EXPECT_NE(host.hookCommand, nullptr);
+  EXPECT_EQ(host.actions.size(), 6u);
 }
 
 }  // namespace
