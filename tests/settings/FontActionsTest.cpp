@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "BoxWatcher.h"
-#include "ImportPatch.h"
+#include "SystemStandIns.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
 #include "host/HostApi.h"
@@ -38,13 +38,6 @@ void ExpectPublished(const FontSpec& font) {
   EXPECT_EQ(seen.width, expected.width);
   EXPECT_EQ(seen.weight, expected.weight);
   EXPECT_EQ(std::wstring(seen.face), std::wstring(expected.face));
-}
-
-std::atomic<int> g_writes{0};
-decltype(&WritePrivateProfileStringA) g_realWrite = nullptr;
-BOOL WINAPI CountingWrite(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
-  ++g_writes;
-  return g_realWrite(section, key, value, file);
 }
 
 class FontActionsTest : public ::testing::Test {
@@ -90,15 +83,12 @@ TEST_F(FontActionsTest, RunningSetFontTo2TwiceWritesTheFileAgainWithTheSameValue
   const Settings afterFirst = InMemory();
   const std::string fileAfterFirst = SettingsFileText();
 
-  g_writes = 0;
   {
-    ImportPatch count(GetModuleHandleW(nullptr), "kernel32.dll", "WritePrivateProfileStringA",
-                      reinterpret_cast<void*>(&CountingWrite));
+    WriteCounter count(GetModuleHandleW(nullptr));
     ASSERT_TRUE(count.active());
-    g_realWrite = reinterpret_cast<decltype(g_realWrite)>(count.original());
     ApplyPreset(2);
+    EXPECT_EQ(count.writes(), 21);
   }
-  EXPECT_EQ(g_writes.load(), 21);
   EXPECT_EQ(FontSettings.lastPreset, 2);
   EXPECT_EQ(InMemory().active.face, afterFirst.active.face);
   EXPECT_EQ(FontSettings.activeFont, (FontSpec{-21, 11, 0, "MS Shell Dlg"}));

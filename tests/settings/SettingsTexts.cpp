@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cctype>
+
 namespace settingstest {
 
 Settings BuiltIn() {
@@ -45,6 +47,8 @@ std::string FileText(const Settings& s) {
   return text;
 }
 
+void PrintTo(const Settings& s, std::ostream* os) { *os << "\n" << FileText(s); }
+
 std::wstring NoFolderText(long error, const std::string& path) {
   return L"Error " + std::to_wstring(error) + L", Unable to get create settings directory " +
          std::wstring(path.begin(), path.end()) + L".  Settings cant be saved";
@@ -63,6 +67,64 @@ void PutSettingsFile(const std::string& content) {
   CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
   ForgetCachedProfile(testsupport::SettingsFile());
   testsupport::WriteFile(testsupport::SettingsFile(), content);
+}
+
+}  // namespace settingstest
+
+namespace settingstest {
+
+std::vector<Section> ParseSections(const std::string& text) {
+  std::vector<Section> sections;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 2;
+    if (!line.empty() && line.front() == '[' && line.back() == ']') {
+      sections.push_back(Section{line.substr(1, line.size() - 2), {}});
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (sections.empty()) sections.push_back(Section{"", {}});
+    if (equals == std::string::npos)
+      sections.back().keys.emplace_back(line, "");
+    else
+      sections.back().keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+  }
+  return sections;
+}
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+std::string CompareSections(const std::string& text, const Settings& expected) {
+  // Names compare as the profile functions do, ignoring case; a section that
+  // stood in the file before keeps its own key order and any keys of its own.
+  const std::vector<Section> found = ParseSections(text);
+  for (const Section& w : ParseSections(FileText(expected))) {
+    const Section* match = nullptr;
+    for (const Section& f : found) {
+      if (Lower(f.name) != Lower(w.name)) continue;
+      if (match != nullptr) return "section [" + w.name + "] twice";
+      match = &f;
+    }
+    if (match == nullptr) return "no section [" + w.name + "]";
+    for (const auto& key : w.keys) {
+      int seen = 0;
+      for (const auto& k : match->keys)
+        if (Lower(k.first) == Lower(key.first)) {
+          ++seen;
+          if (k.second != key.second) return "[" + w.name + "] " + key.first + "=" + k.second;
+        }
+      if (seen != 1) return "[" + w.name + "] " + key.first + " " + std::to_string(seen) + " times";
+    }
+  }
+  return "";
 }
 
 }  // namespace settingstest

@@ -3,7 +3,10 @@
 // boxes, and how they put a file in place for the profile functions.
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SettingsFiles.h"
 
@@ -12,13 +15,18 @@ namespace settingstest {
 struct Font {
   int32_t height, width, weight;
   std::string face;
+  bool operator==(const Font&) const = default;
 };
 
 struct Settings {
   int32_t mode;
   Font active;
   std::array<Font, 4> presets;
+  bool operator==(const Settings&) const = default;
 };
+
+// Shows a Settings as the file it would make, in test failures.
+void PrintTo(const Settings& s, std::ostream* os);
 
 // The values at library load.
 Settings BuiltIn();
@@ -38,5 +46,21 @@ std::wstring NoAppDataText(long error);
 void ForgetCachedProfile(const std::string& path);
 // Creates the two folders and writes the settings file with this content.
 void PutSettingsFile(const std::string& content);
+
+}  // namespace settingstest
+
+namespace settingstest {
+
+// A settings file as sections of key=value lines, in file order.
+struct Section {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;
+};
+std::vector<Section> ParseSections(const std::string& text);
+
+// Whether each of the 21 keys stands exactly once in its section (one of
+// each) with these values; empty if so, else what differs. Keys and sections
+// of the file's own are let be.
+std::string CompareSections(const std::string& text, const Settings& expected);
 
 }  // namespace settingstest

@@ -1,0 +1,423 @@
+// LoadSettings and SaveSettings against the real profile functions and the
+// real local application-data folder of the prefix's user.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "BoxWatcher.h"
+#include "SystemStandIns.h"
+#include "SettingsFiles.h"
+#include "SettingsTexts.h"
+#include "host/HostApi.h"
+#include "settings/ActiveFontCell.h"
+#include "settings/FontActions.h"
+#include "settings/FontSettings.h"
+#include "settings/SettingsFile.h"
+
+using settingstest::BuiltIn;
+using settingstest::FileText;
+using settingstest::Font;
+using settingstest::Settings;
+using testsupport::BoxWatcher;
+using testsupport::SeenBox;
+
+namespace {
+
+Font ToFont(const FontSpec& f) { return Font{f.height, f.width, f.weight, f.face}; }
+FontSpec ToSpec(const Font& f) { return FontSpec{f.height, f.width, f.weight, f.face}; }
+
+Settings InMemory() {
+  Settings s{FontSettings.mode.load(), ToFont(FontSettings.activeFont), {}};
+  for (int n = 1; n <= kPresetCount; ++n) s.presets[n - 1] = ToFont(FontSettings.presets[n - 1]);
+  return s;
+}
+
+void SetMemory(const Settings& s) {
+  FontSettings.mode = s.mode;
+  FontSettings.activeFont = ToSpec(s.active);
+  for (int n = 1; n <= kPresetCount; ++n) FontSettings.presets[n - 1] = ToSpec(s.presets[n - 1]);
+  PublishActiveFont();
+}
+
+// Values no file default matches, so that a key left unread shows.
+Settings Poison() {
+  return Settings{9, {1, 2, 3, "Poison"}, {{{4, 5, 6, "P1"}, {7, 8, 9, "P2"}, {10, 11, 12, "P3"}, {13, 14, 15, "P4"}}}};
+}
+
+
+void ExpectPublishedIsActive() {
+  GdiFontRecord seen{};
+  PublishedActiveFont.Read(seen);
+  const GdiFontRecord expected = ToGdiFontRecord(FontSettings.activeFont);
+  EXPECT_EQ(seen.height, expected.height);
+  EXPECT_EQ(seen.width, expected.width);
+  EXPECT_EQ(seen.weight, expected.weight);
+  EXPECT_EQ(std::wstring(seen.face), std::wstring(expected.face));
+}
+
+// The box as seen on screen, and the one call that made it.
+void ExpectSettingsBox(const SeenBox& box, const MessageBoxSpy& spy, const std::wstring& text, HWND owner) {
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.owner, owner);
+  EXPECT_EQ(box.caption, L"Error");  // the system's default caption
+  EXPECT_TRUE(box.errorIcon());
+  const auto calls = spy.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].owner, owner);
+  EXPECT_EQ(calls[0].text, text);
+  EXPECT_FALSE(calls[0].captionGiven);
+  EXPECT_EQ(calls[0].type, UINT(MB_ICONERROR | MB_TOPMOST));
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::RemoveSettings();
+    settingstest::ForgetCachedProfile(testsupport::SettingsFile());
+    mainWindow = CreateWindowExW(0, L"STATIC", L"host main window", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(mainWindow, nullptr);
+    HostApi.mainWindow = mainWindow;
+  }
+  void TearDown() override {
+    testsupport::RemoveSettings();
+    HostApi.mainWindow = nullptr;
+    DestroyWindow(mainWindow);
+  }
+
+  HWND mainWindow = nullptr;
+  const HMODULE self = GetModuleHandleW(nullptr);
+};
+
+// ---- reading ------------------------------------------------------------
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  Settings expected;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+Settings With(Settings s, void (*change)(Settings&)) {
+  change(s);
+  return s;
+}
+
+const std::string k70 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-*/()[";
+
+std::vector<ReadCase> ReadCases() {
+  return {
+      {"EmptyFile", "", BuiltIn()},
+      {"OnlyPreset1Height", "[1]\r\nHeight=-10\r\n", With(BuiltIn(), [](Settings& s) { s.presets[0].height = -10; })},
+      {"Face70CharactersIsCutTo63", "[Default]\r\nFace=" + k70 + "\r\n[4]\r\nFace=" + k70 + "\r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.active.face = k70.substr(0, 63);
+              s.presets[3].face = k70.substr(0, 63);
+            })},
+      {"Face63IsKept", "[2]\r\nFace=" + k70.substr(0, 63) + "\r\n",
+       With(BuiltIn(), [](Settings& s) { s.presets[1].face = k70.substr(0, 63); })},
+      {"NoDefaultSection",
+       "[1]\r\nHeight=-9\r\nWidth=5\r\nWeight=400\r\nFace=Arial\r\n[2]\r\nHeight=-22\r\nWidth=12\r\nWeight=700\r\n"
+       "Face=Tahoma\r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.presets[0] = {-9, 5, 400, "Arial"};
+              s.presets[1] = {-22, 12, 700, "Tahoma"};
+            })},
+      {"ModeSevenIsKept", "[Default]\r\nMode=7\r\n", With(BuiltIn(), [](Settings& s) { s.mode = 7; })},
+      {"EmptyFaceValueGivesEmptyFace", "[Default]\r\nFace=\r\n[3]\r\nFace=\r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.active.face = "";
+              s.presets[2].face = "";
+            })},
+      {"EmptyNumberGivesTheDefault", "[Default]\r\nHeight=\r\n[1]\r\nWidth=\r\n", BuiltIn()},
+      {"NumberForms",
+       "[Default]\r\nMode=-1\r\nHeight= 7\r\nWidth=0x10\r\nWeight=abc\r\n"
+       "[1]\r\nHeight=12abc\r\nWidth=99999999999\r\nWeight=-21\r\n"
+       "[2]\r\nHeight=2147483648\r\nWidth=-2147483648\r\nWeight=4294967295\r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.mode = -1;
+              s.active = {0, 16, 0, "MS Shell Dlg"};
+              s.active.height = 7;
+              s.presets[0] = {12, int32_t(1215752191), -21, "MS Shell Dlg"};
+              s.presets[1] = {INT32_MIN, INT32_MIN, -1, "MS Shell Dlg"};
+            })},
+      {"NamesIgnoreCase", "[default]\r\nMODE=2\r\nheight=-5\r\n[3]\r\nfAcE=Courier New\r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.mode = 2;
+              s.active.height = -5;
+              s.presets[2].face = "Courier New";
+            })},
+      {"SpacesAndQuotesAroundAFace", "[1]\r\nFace =   Courier New  \r\n[2]\r\nFace=\"Arial\"\r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.presets[0].face = "Courier New";
+              s.presets[1].face = "Arial";
+            })},
+      {"PresetSectionsHoldNoMode", "[1]\r\nMode=2\r\n", BuiltIn()},
+      {"FullFile", FileText(Poison()), Poison()},
+  };
+}
+
+class ReadingRulesTest : public SettingsFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadingRulesTest, EveryKeyIsReadOrGetsItsDefault) {
+  settingstest::PutSettingsFile(GetParam().content);
+  SetMemory(Poison());
+  FontSettings.lastPreset = 3;
+  BoxWatcher boxes;
+  LoadSettings();
+  EXPECT_EQ(InMemory(), GetParam().expected);
+  EXPECT_EQ(FontSettings.lastPreset, 3);
+  ExpectPublishedIsActive();
+  EXPECT_EQ(SettingsPath, testsupport::SettingsFile());
+
+  // The next save writes every key back, sections and keys in order.
+  SaveSettings();
+  EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), GetParam().expected),
+            "");
+  EXPECT_TRUE(boxes.Seen().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadingRulesTest, ::testing::ValuesIn(ReadCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- creating and re-creating the file ----------------------------------
+
+TEST_F(SettingsFileTest, FirstLoadCreatesTheFileFromWhatIsInMemory) {
+  SetMemory(Poison());
+  LoadSettings();
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(Poison()));
+  EXPECT_EQ(InMemory(), Poison());
+  // Writing the same values again leaves the same text.
+  SaveSettings();
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(Poison()));
+}
+
+TEST_F(SettingsFileTest, DeletedWhileLoadedIsRecreatedFromMemoryNotFromFactoryValues) {
+  LoadSettings();
+  ApplyPreset(4);
+  FontSettings.presets[1] = FontSpec{-40, 20, 700, "Arial"};  // held only in memory
+  FontSettings.mode = Blocklist;
+  const Settings held = InMemory();
+  ASSERT_TRUE(DeleteFileA(testsupport::SettingsFile().c_str()));
+
+  LoadSettings();
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(held));
+  EXPECT_EQ(InMemory(), held);
+  EXPECT_EQ(FontSettings.lastPreset, 4);
+}
+
+// A settings.ini that exists but is no file cannot be read: every key gets its
+// default, and the save that follows fails silently.
+TEST_F(SettingsFileTest, AnUnreadableFileGivesEveryDefaultAndSavesSilently) {
+  settingstest::PutSettingsFile("");
+  DeleteFileA(testsupport::SettingsFile().c_str());
+  ASSERT_TRUE(CreateDirectoryA(testsupport::SettingsFile().c_str(), nullptr));
+  SetMemory(Poison());
+  BoxWatcher boxes;
+  LoadSettings();
+  EXPECT_EQ(InMemory(), BuiltIn());
+  SaveSettings();
+  EXPECT_EQ(InMemory(), BuiltIn());
+  Sleep(100);
+  EXPECT_TRUE(boxes.Seen().empty());
+}
+
+// A file that another handle holds without sharing can be neither read nor
+// written: the save fails silently and the new values stay in memory.
+TEST_F(SettingsFileTest, AFileThatCannotBeWrittenStaysAsItWasAndNothingIsShown) {
+  LoadSettings();
+  HANDLE held = CreateFileA(testsupport::SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  BoxWatcher boxes;
+  ApplyPreset(3);
+  FontSettings.mode = Allowlist;
+  SaveSettings();
+  EXPECT_EQ(FontSettings.activeFont, (FontSpec{-27, 14, 0, "MS Shell Dlg"}));
+  ExpectPublishedIsActive();
+  CloseHandle(held);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(BuiltIn()));
+  Sleep(100);
+  EXPECT_TRUE(boxes.Seen().empty());
+}
+
+// ---- folders that cannot be made ----------------------------------------
+
+struct BlockedFolder {
+  const char* name;
+  bool harrowfenIsAFile;  // else Harrowfen\Glintwork is
+};
+void PrintTo(const BlockedFolder& c, std::ostream* os) { *os << c.name; }
+
+class BlockedFolderTest : public SettingsFileTest, public ::testing::WithParamInterface<BlockedFolder> {};
+
+TEST_P(BlockedFolderTest, ShowsBoxBAndWritesNowhereUntilALoadSucceeds) {
+  const std::string blocked =
+      GetParam().harrowfenIsAFile ? testsupport::HarrowfenFolder() : testsupport::GlintworkFolder();
+  if (!GetParam().harrowfenIsAFile) CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
+  testsupport::WriteFile(blocked, "a plain file");
+  SetMemory(Poison());
+  FontSettings.lastPreset = 2;
+
+  {
+    WriteCounter writes(self);
+    ASSERT_TRUE(writes.active());
+    MessageBoxSpy spy(self);
+    BoxWatcher boxes;
+    LoadSettings();
+    ASSERT_TRUE(boxes.WaitFor(1));
+    ExpectSettingsBox(boxes.Seen()[0], spy, settingstest::NoFolderText(ERROR_ALREADY_EXISTS, blocked), mainWindow);
+    EXPECT_EQ(InMemory(), Poison());
+    EXPECT_EQ(FontSettings.lastPreset, 2);
+    EXPECT_STREQ(SettingsPath, "");
+
+    // The plug-in goes on working in memory; no save writes anywhere.
+    SaveSettings();
+    ApplyPreset(1);
+    ResetFontSize();
+    EXPECT_EQ(FontSettings.activeFont, (FontSpec{0, 0, 0, "P1"}));
+    ExpectPublishedIsActive();
+    EXPECT_EQ(writes.writes(), 0);
+    EXPECT_EQ(testsupport::ReadFile(blocked), "a plain file");
+    EXPECT_EQ(boxes.Seen().size(), 1u);
+  }
+
+  // Once the way is clear, the next load creates the file from memory.
+  DeleteFileA(blocked.c_str());
+  const Settings held = InMemory();
+  LoadSettings();
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(held));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BlockedFolderTest,
+                         ::testing::Values(BlockedFolder{"HarrowfenIsAFile", true},
+                                           BlockedFolder{"GlintworkIsAFile", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no local application-data folder -----------------------------------
+
+struct NoAppData {
+  const char* name;
+  HRESULT result;
+  DWORD lastError;
+};
+void PrintTo(const NoAppData& c, std::ostream* os) { *os << c.name; }
+
+class NoAppDataTest : public SettingsFileTest, public ::testing::WithParamInterface<NoAppData> {};
+
+TEST_P(NoAppDataTest, ShowsBoxAAndKeepsTheSettingsInMemory) {
+  const std::string realFolder = testsupport::LocalAppData();
+  SetMemory(Poison());
+  {
+    FakeFolderPath shell(self, GetParam().result, GetParam().lastError, realFolder);
+    ASSERT_TRUE(shell.active());
+    WriteCounter writes(self);
+    MessageBoxSpy spy(self);
+    BoxWatcher boxes;
+    LoadSettings();
+    EXPECT_EQ(shell.calls(), 1);
+    ASSERT_TRUE(boxes.WaitFor(1));
+    ExpectSettingsBox(boxes.Seen()[0], spy, settingstest::NoAppDataText(static_cast<int32_t>(GetParam().lastError)),
+                      mainWindow);
+    EXPECT_EQ(InMemory(), Poison());
+    SaveSettings();
+    ApplyPreset(2);
+    EXPECT_EQ(writes.writes(), 0);
+  }
+  EXPECT_FALSE(testsupport::FileExists(testsupport::HarrowfenFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NoAppDataTest,
+    ::testing::Values(NoAppData{"Failure", E_FAIL, ERROR_PATH_NOT_FOUND},
+                      NoAppData{"FalseIsAFailureToo", S_FALSE, 0},
+                      NoAppData{"ErrorCodeInSignedDecimal", E_ACCESSDENIED, DWORD(0x80070005)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- paths at the edge of MAX_PATH --------------------------------------
+
+struct LongPath {
+  const char* name;
+  size_t settingsPathLength;  // of <base>\Harrowfen\Glintwork\settings.ini
+  int refused;                // 0: fits; 1, 2, 3: the Harrowfen, Glintwork or file path does not
+};
+void PrintTo(const LongPath& c, std::ostream* os) { *os << c.name; }
+
+class LongPathTest : public SettingsFileTest, public ::testing::WithParamInterface<LongPath> {
+ protected:
+  void TearDown() override {
+    RemoveTree(root);
+    SettingsFileTest::TearDown();
+  }
+  static void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveTree(path + "\\" + name);
+        else
+          DeleteFileA((path + "\\" + name).c_str());
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+  }
+  std::string root = testsupport::LocalAppData() + "\\GlintworkLongPathTest";
+};
+
+TEST_P(LongPathTest, APathThatDoesNotFitIsRefusedWholeNeverCut) {
+  const std::string tail = "\\Harrowfen\\Glintwork\\settings.ini";
+  const size_t baseLength = GetParam().settingsPathLength - tail.size();
+  ASSERT_GT(baseLength, root.size() + 1);
+  const std::string base = root + "\\" + std::string(baseLength - root.size() - 1, 'L');
+  ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr)) << GetLastError();
+  const std::string paths[] = {base + "\\Harrowfen", base + "\\Harrowfen\\Glintwork", base + tail};
+
+  {
+    FakeFolderPath shell(self, S_OK, 0, base);
+    MessageBoxSpy spy(self);
+    BoxWatcher boxes;
+    LoadSettings();
+    if (GetParam().refused == 0) {
+      EXPECT_EQ(SettingsPath, paths[2]);
+      EXPECT_EQ(testsupport::ReadFile(paths[2]), FileText(BuiltIn()));
+      Sleep(100);
+      EXPECT_TRUE(boxes.Seen().empty());
+    } else {
+      const std::string& tooLong = paths[GetParam().refused - 1];
+      ASSERT_TRUE(boxes.WaitFor(1));
+      ExpectSettingsBox(boxes.Seen()[0], spy, settingstest::NoFolderText(ERROR_FILENAME_EXCED_RANGE, tooLong),
+                        mainWindow);
+      EXPECT_STREQ(SettingsPath, "");
+      EXPECT_FALSE(testsupport::FileExists(tooLong));
+      // Nothing was made under a cut name either.
+      for (size_t cut = base.size() + 1; cut < tooLong.size(); ++cut) {
+        const std::string prefix = tooLong.substr(0, cut);
+        if (prefix.back() == '\\' || prefix == paths[0] || prefix == paths[1]) continue;
+        EXPECT_FALSE(testsupport::FileExists(prefix)) << prefix;
+      }
+      WriteCounter writes(self);
+      SaveSettings();
+      EXPECT_EQ(writes.writes(), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongPathTest,
+                         ::testing::Values(LongPath{"FileFitsExactly", MAX_PATH - 1, 0},
+                                           LongPath{"FileOneOver", MAX_PATH, 3},
+                                           LongPath{"GlintworkOneOver", MAX_PATH + 13, 2},
+                                           LongPath{"HarrowfenOneOver", MAX_PATH + 23, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

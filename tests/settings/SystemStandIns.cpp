@@ -1,0 +1,72 @@
+#include "SystemStandIns.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+HRESULT g_result = S_OK;
+DWORD g_error = 0;
+std::string g_path;
+std::atomic<int> g_folderCalls{0};
+
+HRESULT WINAPI AnswerFolderPath(HWND, int, HANDLE, DWORD, LPSTR path) {
+  ++g_folderCalls;
+  const size_t n = g_path.size() < MAX_PATH ? g_path.size() : MAX_PATH - 1;
+  std::memcpy(path, g_path.data(), n);
+  path[n] = '\0';
+  SetLastError(g_error);
+  return g_result;
+}
+
+using WriteFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
+WriteFn g_realWrite = nullptr;
+std::atomic<int> g_writes{0};
+
+BOOL WINAPI CountWrite(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  ++g_writes;
+  return g_realWrite(section, key, value, file);
+}
+
+using MessageBoxFn = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
+MessageBoxFn g_realMessageBox = nullptr;
+std::vector<MessageBoxCall> g_boxCalls;
+
+int WINAPI RecordMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  g_boxCalls.push_back(MessageBoxCall{owner, text != nullptr ? text : L"", caption != nullptr, type});
+  return g_realMessageBox(owner, text, caption, type);
+}
+
+}  // namespace
+
+FakeFolderPath::FakeFolderPath(HMODULE module, HRESULT result, DWORD lastError, const std::string& path)
+    : patch_(module, "shell32.dll", "SHGetFolderPathA", reinterpret_cast<void*>(&AnswerFolderPath)) {
+  g_result = result;
+  g_error = lastError;
+  g_path = path;
+  g_folderCalls = 0;
+}
+
+FakeFolderPath::~FakeFolderPath() = default;
+
+int FakeFolderPath::calls() const { return g_folderCalls; }
+
+WriteCounter::WriteCounter(HMODULE module)
+    : patch_(module, "kernel32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(&CountWrite)) {
+  g_realWrite = reinterpret_cast<WriteFn>(patch_.original());
+  g_writes = 0;
+}
+
+WriteCounter::~WriteCounter() = default;
+
+int WriteCounter::writes() const { return g_writes; }
+
+MessageBoxSpy::MessageBoxSpy(HMODULE module)
+    : patch_(module, "user32.dll", "MessageBoxW", reinterpret_cast<void*>(&RecordMessageBox)) {
+  g_realMessageBox = reinterpret_cast<MessageBoxFn>(patch_.original());
+  g_boxCalls.clear();
+}
+
+MessageBoxSpy::~MessageBoxSpy() = default;
+
+std::vector<MessageBoxCall> MessageBoxSpy::calls() const { return g_boxCalls; }
