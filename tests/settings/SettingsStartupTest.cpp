@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "BoxWatcher.h"
-#include "ImportPatch.h"
+#include "SystemStandIns.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
 #include "StandInHost.h"
@@ -41,6 +41,126 @@ TEST_F(StartupSettingsTest, FirstStartCreatesBothFoldersAndTheFileOfBuiltInValue
   EXPECT_NE(GetFileAttributesA(testsupport::GlintworkFolder().c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(BuiltIn()));
   EXPECT_TRUE(boxes.Seen().empty());
+}
+
+
+// The file that start-up finds, and what it holds once start-up wrote it back.
+struct FoundFile {
+  const char* name;
+  std::string content;
+  Settings expected;
+};
+void PrintTo(const FoundFile& c, std::ostream* os) { *os << c.name; }
+
+Settings With(Settings s, void (*change)(Settings&)) {
+  change(s);
+  return s;
+}
+
+const std::string k70(70, 'F');
+
+class FoundFileTest : public StartupSettingsTest, public ::testing::WithParamInterface<FoundFile> {};
+
+TEST_P(FoundFileTest, ComesBackWithAll21Keys) {
+  settingstest::PutSettingsFile(GetParam().content);
+  BoxWatcher boxes;
+  ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
+  EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), GetParam().expected),
+            "");
+  EXPECT_TRUE(boxes.Seen().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FoundFileTest,
+    ::testing::Values(
+        FoundFile{"OnlyPreset1Height", "[1]\r\nHeight=-10\r\n",
+                  With(BuiltIn(), [](Settings& s) { s.presets[0].height = -10; })},
+        FoundFile{"Face70", "[Default]\r\nFace=" + k70 + "\r\n[3]\r\nFace=" + k70 + "\r\n",
+                  With(BuiltIn(),
+                       [](Settings& s) {
+                         s.active.face = std::string(63, 'F');
+                         s.presets[2].face = std::string(63, 'F');
+                       })},
+        // An earlier run left preset 2 active; without the Default section the
+        // active font is the built-in one again.
+        FoundFile{"NoDefaultSection",
+                  "[1]\r\nHeight=-9\r\nWidth=5\r\nWeight=0\r\nFace=Arial\r\n[2]\r\nHeight=-22\r\nWidth=12\r\n"
+                  "Weight=700\r\nFace=Tahoma\r\n[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                  "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n",
+                  With(BuiltIn(),
+                       [](Settings& s) {
+                         s.presets[0] = {-9, 5, 0, "Arial"};
+                         s.presets[1] = {-22, 12, 700, "Tahoma"};
+                       })},
+        FoundFile{"ModeSevenIsWrittenBack", "[Default]\r\nMode=7\r\n", With(BuiltIn(), [](Settings& s) { s.mode = 7; })},
+        FoundFile{"NumbersAsReadAreWrittenAsPlainDecimals",
+                  "[Default]\r\nHeight= -12abc\r\nWidth=0x10\r\nWeight=bold\r\n[4]\r\nHeight=99999999999\r\n",
+                  With(BuiltIn(),
+                       [](Settings& s) {
+                         s.active = {-12, 16, 0, "MS Shell Dlg"};
+                         s.presets[3].height = 1215752191;
+                       })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A plain file named Harrowfen: box B, the file untouched, and the write-back
+// of start-up writes nowhere.
+TEST_F(StartupSettingsTest, APlainFileNamedHarrowfenGivesBoxBAndNoWrites) {
+  testsupport::WriteFile(testsupport::HarrowfenFolder(), "left alone");
+  HMODULE plugin = MapPlugin();
+  WriteCounter writes(plugin);
+  ASSERT_TRUE(writes.active());
+  MessageBoxSpy spy(plugin);
+  ASSERT_TRUE(spy.active());
+  BoxWatcher boxes;
+  ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
+  ASSERT_TRUE(boxes.WaitFor(1));
+
+  const testsupport::SeenBox box = boxes.Seen()[0];
+  const std::wstring text = settingstest::NoFolderText(ERROR_ALREADY_EXISTS, testsupport::HarrowfenFolder());
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.owner, host.mainWindow());
+  EXPECT_EQ(box.caption, L"Error");
+  EXPECT_TRUE(box.errorIcon());
+  ASSERT_EQ(spy.calls().size(), 1u);
+  EXPECT_EQ(spy.calls()[0].type, UINT(MB_ICONERROR | MB_TOPMOST));
+  EXPECT_FALSE(spy.calls()[0].captionGiven);
+
+  EXPECT_EQ(writes.writes(), 0);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::HarrowfenFolder()), "left alone");
+  FreeLibrary(plugin);
+}
+
+// The shell cannot say where local application data lives: box A, and
+// nothing is created or written.
+TEST_F(StartupSettingsTest, NoApplicationDataFolderGivesBoxA) {
+  HMODULE plugin = MapPlugin();
+  FakeFolderPath shell(plugin, E_FAIL, ERROR_ACCESS_DENIED, "");
+  ASSERT_TRUE(shell.active());
+  WriteCounter writes(plugin);
+  MessageBoxSpy spy(plugin);
+  BoxWatcher boxes;
+  ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
+  ASSERT_TRUE(boxes.WaitFor(1));
+  EXPECT_EQ(boxes.Seen()[0].text, settingstest::NoAppDataText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(boxes.Seen()[0].owner, host.mainWindow());
+  EXPECT_TRUE(boxes.Seen()[0].errorIcon());
+  ASSERT_EQ(spy.calls().size(), 1u);
+  EXPECT_EQ(spy.calls()[0].type, UINT(MB_ICONERROR | MB_TOPMOST));
+  EXPECT_EQ(shell.calls(), 1);
+  EXPECT_EQ(writes.writes(), 0);
+  EXPECT_FALSE(testsupport::FileExists(testsupport::HarrowfenFolder()));
+  FreeLibrary(plugin);
+}
+
+// Start-up writes the file twice in a row (the new file, then the write-back)
+// with the same 21 values.
+TEST_F(StartupSettingsTest, FirstStartWritesTheSameKeysTwice) {
+  HMODULE plugin = MapPlugin();
+  WriteCounter writes(plugin);
+  ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
+  EXPECT_EQ(writes.writes(), 42);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(BuiltIn()));
+  FreeLibrary(plugin);
 }
 
 }  // namespace
