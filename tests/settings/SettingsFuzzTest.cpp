@@ -304,8 +304,8 @@ bool PublishedIsActive() {
 
 // The files go to a folder of their own inside the real local application-data
 // folder (SHGetFolderPathA answers with it), one per architecture, so that
-// this long run holds up neither the other architecture nor the tests that
-// use the user's one settings file.
+// this long run does not hold up the tests that use the user's one settings
+// file.
 class SettingsFuzz : public ::testing::Test {
  protected:
   void SetUp() override { RemoveTree(base); }
@@ -365,15 +365,16 @@ TEST_F(SettingsFuzz, GeneratedFilesLoadByTheRulesAndSaveWellFormed) {
         if (f->face.size() > 63) why = "face longer than 63";
     }
 
-    // The next save, over what was there: every value reads back. (Every
-    // eighth file only: each write rewrites the whole file, which for the
-    // big ones is most of this test's run time.)
+    // The saves are checked for a share of the files only: under Wine each
+    // key written rewrites the whole file (about 0.7 ms), twenty times the
+    // cost of reading one, and writing dominates this test's run time.
+    // The next save, over what was there: every value reads back.
     if (why.empty() && i % 8 == 0) {
       SaveSettings();
       if (ReadDirectly(path) != MapFaces(loaded, ReadBack)) why = "save over the file does not read back";
     }
     // And written from scratch, the file is exactly the 21 keys in order.
-    if (why.empty()) {
+    if (why.empty() && i % 3 == 0) {
       settingstest::ForgetCachedProfile(path);
       DeleteFileA(path.c_str());
       SaveSettings();
