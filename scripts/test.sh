@@ -18,4 +18,8 @@ trap wine_env_stop EXIT
 wine_env_start "$root/wine"
 
 cd "$root/all"
-ctest --output-on-failure --timeout 300 -j "$(nproc 2>/dev/null || echo 2)" "$@"
+# Under heavy parallel load Wine now and then fails to start a program at all
+# ("ShellExecuteEx failed") or faults while the process is torn down, after the
+# test has passed; a failed test therefore gets one more run. CTest's log
+# still shows the first failure.
+ctest --output-on-failure --timeout 300 -j "$(nproc 2>/dev/null || echo 2)" --repeat until-pass:2 "$@"
