@@ -85,6 +85,7 @@ for arch in x64 x86; do
   for f in before font2 font3 settings side-by-side; do rm -f "$dir/$f.bmp" "$dir/$f.png"; done
   echo "$arch ($(dll_of $arch)):"
   report="$dir/demo-output.txt"
+  width=$(( ${#dir} + 18 ))  # the longest path: side-by-side.png
   set +e
   # A window that nobody can answer would otherwise hold the run for ever.
   timeout 180 "$repo/scripts/wine-run.sh" "$root/$arch/bin/glintwork_demo.exe" --shots "$(winepath -w "$dir" 2>/dev/null)" \
@@ -100,7 +101,7 @@ for arch in x64 x86; do
         if convert "$dir/$file" "$png" 2>/dev/null; then
           rm -f "$dir/$file"
           shown[${file%.bmp}]=1
-          printf '  %-44s %s\n' "$png" "$what"
+          printf '  %-*s  %s\n' "$width" "$png" "$what"
         else
           echo "  could not convert $dir/$file to PNG"; status=1
         fi ;;
@@ -117,7 +118,7 @@ for arch in x64 x86; do
   if [ ${#args[@]} -gt 3 ]; then
     if montage "${args[@]}" -tile x1 -geometry +16+16 ${label_font:+-font "$label_font"} -pointsize 18 \
          -background white "$dir/side-by-side.png" 2>/dev/null; then
-      printf '  %-44s %s\n' "$dir/side-by-side.png" "the host dialog before the plug-in, after \"#2\" and after \"#3\", side by side"
+      printf '  %-*s  %s\n' "$width" "$dir/side-by-side.png" "the host dialog before the plug-in, after \"#2\" and after \"#3\", side by side"
     else
       echo "  could not make the side-by-side picture"; status=1
     fi
