@@ -1,4 +1,5 @@
-#pragma once
+#ifndef GLINTWORK_SETTINGS_DIALOG_IDS_H
+#define GLINTWORK_SETTINGS_DIALOG_IDS_H
 /* Ids of the settings window's template and controls. Plain defines, because
    the resource compilers (windres and rc.exe) read this file as well. */
 
@@ -70,4 +71,6 @@ inline constexpr PresetControlIds kPresetControls[4] = {
     {IDC_GW_CHOOSER4, IDC_GW_HEIGHT4, IDC_GW_WIDTH4, IDC_GW_WEIGHT4, IDC_GW_FACE4, IDC_GW_RESET4, IDC_GW_PREVIEW4},
 };
 #endif
+#endif
+
 #endif

@@ -11,7 +11,7 @@ Presets FactoryLike() {
            {-35, 17, 0, "MS Shell Dlg"}}};
 }
 
-void WriteSettingsFile(int mode, const Presets& presets) {
+void WriteSettingsFile(int mode, const Presets& presets, const Preset& active) {
   CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
   CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
   std::string ini;
@@ -22,8 +22,10 @@ void WriteSettingsFile(int mode, const Presets& presets) {
   };
   line("[Default]", "");
   line("Mode=", std::to_string(mode));
-  for (const char* key : {"Height=", "Width=", "Weight="}) line(key, "0");
-  line("Face=", "MS Shell Dlg");
+  line("Height=", std::to_string(active.height));
+  line("Width=", std::to_string(active.width));
+  line("Weight=", std::to_string(active.weight));
+  line("Face=", active.face);
   for (int n = 1; n <= 4; ++n) {
     const Preset& p = presets[n - 1];
     ini += '[';

@@ -34,8 +34,9 @@ inline constexpr PresetControls kControls[4] = {
     {1029, 1030, 1031, 1006, 1596},
 };
 
-// Writes the whole settings file (folders included).
-void WriteSettingsFile(int mode, const Presets& presets);
+// Writes the whole settings file (folders included); active is the font of
+// section Default.
+void WriteSettingsFile(int mode, const Presets& presets, const Preset& active = {0, 0, 0, "MS Shell Dlg"});
 
 // Top-level dialogs of this thread captioned "Harrowfen's Glintwork".
 std::vector<HWND> SettingsWindows();

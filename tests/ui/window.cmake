@@ -7,6 +7,10 @@ glintwork_add_test(NAME ui_settings_window
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowKeysTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/SystemFontNames.cpp
                    PLUGIN)
+glintwork_add_test(NAME ui_settings_window_hook
+                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowHookTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowFixture.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/SystemFontNames.cpp
+                   LIBS detour PLUGIN)
 
 # A picture of the window: the program saves a BMP, ImageMagick makes a PNG
 # of it in the build folder (build/<arch>/settings-window.png).
