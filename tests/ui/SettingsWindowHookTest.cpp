@@ -1,5 +1,6 @@
-// The settings window and the font hook that start-up installs: the window
-// keeps the module loaded even when the hook, which pins it too, was skipped.
+// The settings window together with the font hook that start-up installs:
+// previews go through the hook like any other font, and the window keeps the
+// module loaded even when the hook, which pins it too, was skipped.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +16,43 @@ using testhost::StandInHost;
 using namespace uitest;
 
 namespace {
+
+const Preset kActive = {-20, 9, 700, "Tahoma"};
+
+struct PreviewCase {
+  const char* name;
+  int mode;
+  int height;        // of preset 1, face "MS Shell Dlg"
+  bool substituted;  // whether the preview shows the active font
+};
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewThroughHookTest : public SettingsWindowTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(PreviewThroughHookTest, StandardDialogFontPreviewsAsTheActiveFontWhereTheHookActs) {
+  const PreviewCase& c = GetParam();
+  Presets presets = FactoryLike();
+  presets[0] = {c.height, 6, 0, "MS Shell Dlg"};
+  WriteSettingsFile(c.mode, presets, kActive);
+  Toggle();
+  HWND w = Window();
+  ASSERT_NE(w, nullptr);
+  LOGFONTW f{};
+  ASSERT_TRUE(PreviewFont(w, 1593, f));
+  const Preset& want = c.substituted ? kActive : presets[0];
+  EXPECT_EQ(f.lfHeight, want.height);
+  EXPECT_EQ(f.lfWidth, want.width);
+  EXPECT_EQ(f.lfWeight, want.weight);
+  EXPECT_EQ(std::wstring(f.lfFaceName), Wide(want.face));
+}
+
+// Allowlist acts only after an F12 press, which no test makes here.
+INSTANTIATE_TEST_SUITE_P(Requests, PreviewThroughHookTest,
+                         ::testing::Values(PreviewCase{"NormalMinus11", 0, -11, true},
+                                           PreviewCase{"NormalZero", 0, 0, true},
+                                           PreviewCase{"NormalMinus12", 0, -12, false},
+                                           PreviewCase{"AllowlistMinus11", 1, -11, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl at load, as the key-state query reports it, skips the font hook and
 // with it the hook's pin of the module.
