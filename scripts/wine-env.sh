@@ -33,6 +33,13 @@ wine_env_start() {
     wineserver -w
     touch "$WINEPREFIX/.glintwork-ready"
   fi
+  # Wine as packaged here does not look in fonts-wine's folder: without these
+  # copies "MS Shell Dlg" and Tahoma come out as DejaVu Sans and the caption
+  # buttons as letters.
+  if [ -d /usr/share/wine/fonts ]; then
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
   # One persistent server for the run: each program then starts in well under 0.1 s.
   wineserver -p
   # Start Wine's own services now, with no pipe of ours open in them: a test
