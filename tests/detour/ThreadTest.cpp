@@ -132,7 +132,9 @@ TEST(ThreadTest, EnlistedThreadThatHasEndedDoesNotStopTheCommit) {
 struct Caller {
   TestFn entry = nullptr;
   volatile LONG* stop = nullptr;
-  volatile LONG calls = 0;
+  // Written by its own thread only and read after that thread ended; 64 bits,
+  // since a slow run can make more than 2^31 calls.
+  volatile long long calls = 0;
   volatile LONG wrong = 0;
   HANDLE thread = nullptr;
 
@@ -144,7 +146,7 @@ struct Caller {
         const int got = c->entry(x);
         if (got != expected && got != expected + 1000) InterlockedIncrement(&c->wrong);
       }
-      InterlockedIncrement(&c->calls);
+      c->calls = c->calls + 1;
     }
     return 0;
   }
