@@ -8,9 +8,21 @@
 #include "settings/ActiveFontCell.h"
 #include "settings/FontSettings.h"
 
+namespace {
+
+// Read at run time from the import table: a compiler may resolve the address
+// of an imported function in a static initialiser to the module's own import
+// stub instead, and then the pointer would not be GDI's function.
+CreateFontIndirectWFn ImportedCreateFontIndirectW() {
+  CreateFontIndirectWFn imported = &CreateFontIndirectW;
+  return imported;
+}
+
+}  // namespace
+
 // GDI's function as this module imports it; the hooking layer turns it into
 // the trampoline when the hook is installed.
-CreateFontIndirectWFn RealCreateFontIndirectW = &CreateFontIndirectW;
+CreateFontIndirectWFn RealCreateFontIndirectW = ImportedCreateFontIndirectW();
 
 namespace {
 

@@ -50,9 +50,9 @@ class FontHookInstalled : public ::testing::Test {
 };
 
 TEST_F(FontHookInstalled, PointerBecomesTheRoadToTheUnpatchedFunction) {
-  // Before: the module's import of GDI's function (mingw hands out its
-  // import stub, which jumps to gdi32). After: the trampoline.
+  // Before: GDI's own function, as the module imports it. After: the trampoline.
   const CreateFontFn imported = RealCreateFontIndirectW;
+  EXPECT_EQ(reinterpret_cast<void*>(imported), reinterpret_cast<void*>(GdiCreateFontIndirectW()));
   InstallFontHook();
   EXPECT_NE(reinterpret_cast<void*>(RealCreateFontIndirectW), reinterpret_cast<void*>(imported));
   EXPECT_NE(reinterpret_cast<void*>(RealCreateFontIndirectW), reinterpret_cast<void*>(GdiCreateFontIndirectW()));
