@@ -8,14 +8,15 @@
 
 namespace {
 
+// Two UTF-16 units to a word, in memory order, so that each word moves with
+// one plain load or store.
 uint32_t PackUnits(const WCHAR* face, int word) {
-  return uint32_t(uint16_t(face[2 * word])) | (uint32_t(uint16_t(face[2 * word + 1])) << 16);
+  uint32_t packed;
+  std::memcpy(&packed, face + 2 * word, sizeof packed);
+  return packed;
 }
 
-void UnpackUnits(uint32_t packed, WCHAR* face, int word) {
-  face[2 * word] = WCHAR(packed & 0xFFFF);
-  face[2 * word + 1] = WCHAR(packed >> 16);
-}
+void UnpackUnits(uint32_t packed, WCHAR* face, int word) { std::memcpy(face + 2 * word, &packed, sizeof packed); }
 
 GdiFontRecord InitialRecord() {
   return ToGdiFontRecord(FontSpec{0, 0, 0, kStandardDialogFace});
