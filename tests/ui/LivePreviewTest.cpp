@@ -66,11 +66,13 @@ TEST_F(LivePreviewTest, InvalidNumberLeavesThePreviewUnchanged) {
   const HFONT before = PreviewHandle(p.label);
   // The height is read first: while it is not a whole number, edits of the
   // other two fields do not refresh either.
-  for (const char* height : {"abc", "", "-", "1.5", "2147483648", "99999999999"}) {
+  for (const std::string& height :
+       {std::string("abc"), std::string(), std::string("-"), std::string("1.5"), std::string("2147483648"),
+        std::string("99999999999"), std::string(30000, '7')}) {
     Type(p.height, height);
     Type(p.width, "12");
     Type(p.weight, "800");
-    EXPECT_EQ(PreviewHandle(p.label), before) << "height \"" << height << "\"";
+    EXPECT_EQ(PreviewHandle(p.label), before) << "height \"" << height.substr(0, 20) << "\"";
   }
   ExpectPreview(2, -22, 9, 700, "Courier New");
 

@@ -166,6 +166,8 @@ TEST_P(InvalidFieldTest, ShowsThatFieldsMessageAndWritesNothing) {
 
   BoxWatcher watcher(PressOk);
   Click(c.button);
+  // The watcher notes a box just after answering it.
+  ASSERT_TRUE(watcher.WaitFor(1));
   ASSERT_EQ(watcher.Seen().size(), 1u);
   const SeenBox box = watcher.Seen()[0];
   const std::string expected =
@@ -203,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"Save3Weight", kSave, 3, 2, "1.5"},
                       InvalidCase{"Save4Height", kSave, 4, 0, "2147483648"},
                       InvalidCase{"Apply1Weight", kApply, 1, 2, " 7"},
-                      InvalidCase{"Apply4Width", kApply, 4, 1, "12345678901234567890"}),
+                      InvalidCase{"Apply4Width", kApply, 4, 1, "12345678901234567890"},
+                      InvalidCase{"Save2HeightPageOfDigits", kSave, 2, 0, std::string(30000, '9')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
@@ -212,6 +215,7 @@ TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
     for (int field = 0; field < 3; ++field) Type(FieldId(n, field), "n/a");
   BoxWatcher watcher(PressOk);
   Click(kApply);
+  ASSERT_TRUE(watcher.WaitFor(12));
   const auto seen = watcher.Seen();
   ASSERT_EQ(seen.size(), 12u);
   EXPECT_EQ(messageBoxCalls.size(), 12u);
@@ -238,7 +242,7 @@ TEST_F(SaveApplyTest, WindowClosedWhileAMessageIsUpStopsTheSave) {
     return true;
   });
   Click(kSave);
-  Sleep(200);
+  ASSERT_TRUE(watcher.WaitFor(1));
   EXPECT_EQ(watcher.Seen().size(), 1u);
   EXPECT_EQ(messageBoxCalls.size(), 1u);
   EXPECT_FALSE(WindowOpen());
