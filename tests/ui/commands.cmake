@@ -4,3 +4,4 @@ glintwork_add_test(NAME ui_commands_tests PLUGIN
                    SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetTest.cpp SaveApplyTest.cpp
                            FontChooserTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
 target_include_directories(ui_commands_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
+glintwork_add_test(NAME ui_mode_buttons_tests PLUGIN SOURCES SettingsWindowDriver.cpp ModeButtonsTest.cpp)
