@@ -6,25 +6,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchClock.h"
 #include "CodeArena.h"
 #include "detours.h"
 
 namespace {
 
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void Print(const char* name, double value, const char* unit) {
-  std::printf("BENCH\t%s\t%.2f\t%s\n", name, value, unit);
-}
+using bench::Seconds;
+const auto Print = bench::PrintFigure;
 
 TestFn g_real = nullptr;
 volatile int g_sink = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 #include "fonthook/FontHook.h"
@@ -22,19 +23,10 @@ constexpr int kRounds = 40;
 constexpr int kPairsPerRound = 5000;
 constexpr int kDecisionsPerRound = 2000000;
 
-double NowNs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1e9 / double(frequency.QuadPart);
-}
+double NowNs() { return bench::Seconds() * 1e9; }
 
 void Print(const std::string& name, double value, const char* unit) {
-  std::printf("BENCH\tfonthook.%s\t%.2f\t%s\n", name.c_str(), value, unit);
+  bench::PrintFigure(("fonthook." + name).c_str(), value, unit);
 }
 
 LOGFONTW Request(LONG height) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchClock.h"
 #include "StandInHost.h"
 #include "host/CommandRegistry.h"
 #include "host/Dispatch.h"
@@ -13,18 +14,8 @@
 
 namespace {
 
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void Print(const char* name, double value, const char* unit) { std::printf("BENCH\t%s\t%.2f\t%s\n", name, value, unit); }
+using bench::Seconds;
+const auto Print = bench::PrintFigure;
 
 volatile int sink = 0;
 // Keeps a result alive so that the compiler cannot drop the call.
