@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fonthook/WidenFaceName.h"
 #include "host/HostApi.h"
 #include "settings/ActiveFontCell.h"
 #include "settings/FontSettings.h"
@@ -19,14 +20,6 @@ constexpr const char* kPresetSections[kPresetCount] = {"1", "2", "3", "4"};
 // GetPrivateProfileStringA takes at most 63 characters of a face.
 constexpr DWORD kFaceBufferSize = 64;
 constexpr size_t kBoxTextUnits = 512;
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(units > 0 ? units : 0), L'\0');
-  if (units > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], units);
-  return wide;
-}
 
 // Every settings-file error box: owned by the host's main window, the system's
 // default caption, modal until the user closes it.
@@ -45,7 +38,7 @@ void ShowNoAppDataError(DWORD error) {
 
 void ShowNoFolderError(DWORD error, const std::string& folder) {
   ShowSettingsError(L"Error " + std::to_wstring(static_cast<int32_t>(error)) +
-                    L", Unable to get create settings directory " + Widen(folder) + L".  Settings cant be saved");
+                    L", Unable to get create settings directory " + WidenFaceName(folder) + L".  Settings cant be saved");
 }
 
 bool FitsSettingsPath(const std::string& path) { return path.size() < MAX_PATH; }
