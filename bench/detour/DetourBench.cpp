@@ -1,8 +1,10 @@
 // What a call through an attached detour costs against a direct call of the
-// same small function, and how long one commit takes with 0, 1, 8 and 64
-// other threads enlisted (idle in a wait).
+// same small function; how long one commit takes with 0, 1, 8 and 64 other
+// threads enlisted (idle in a wait), and what each enlisted thread adds
+// against the floor: suspending, reading the context of and resuming one.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -44,9 +46,55 @@ LONG Transact(bool attach, const std::vector<HANDLE>& threads, double& commitSec
   return error;
 }
 
-DWORD WINAPI Idle(void* event) {
-  WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
-  return 0;
+// Threads that wait on one event until End.
+struct IdleThreads {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  volatile LONG waiting = 0;
+  std::vector<HANDLE> handles;
+
+  static DWORD WINAPI Idle(void* self) {
+    auto* idle = static_cast<IdleThreads*>(self);
+    InterlockedIncrement(&idle->waiting);
+    WaitForSingleObject(idle->release, INFINITE);
+    return 0;
+  }
+  // Returns once every new thread is about to wait, so that none is still starting.
+  void Start(int count) {
+    for (int i = 0; i < count; ++i) handles.push_back(CreateThread(nullptr, 0, Idle, this, 0, nullptr));
+    while (waiting < static_cast<LONG>(handles.size())) Sleep(1);
+    Sleep(10);
+  }
+  void End() {
+    SetEvent(release);
+    for (HANDLE thread : handles) {
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    }
+    handles.clear();
+    waiting = 0;
+    ResetEvent(release);
+  }
+  ~IdleThreads() { CloseHandle(release); }
+};
+
+// What no commit that holds a thread can go below: stopping it, learning where
+// it stopped, and letting it go.
+double HoldOneThread(HANDLE thread) {
+  const double start = Seconds();
+  SuspendThread(thread);
+  CONTEXT context;
+  context.ContextFlags = CONTEXT_CONTROL;
+  GetThreadContext(thread, &context);
+  ResumeThread(thread);
+  return Seconds() - start;
+}
+
+// The machine is shared, and now and then a round waits for another process:
+// the middle sample says more than the mean.
+double Median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const size_t n = samples.size();
+  return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
 }  // namespace
@@ -71,31 +119,49 @@ int main() {
   Print("detour.call_through_detour_and_trampoline", hooked, "ns");
   Print("detour.call_overhead", hooked - direct, "ns");
 
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  for (int count : {0, 1, 8, 64}) {
-    std::vector<HANDLE> threads;
-    for (int i = 0; i < count; ++i) threads.push_back(CreateThread(nullptr, 0, Idle, release, 0, nullptr));
+  // The floor is taken on a thread of its own, idle like the enlisted ones,
+  // in turn with the commits, so that both meet the same load.
+  IdleThreads floorThread;
+  floorThread.Start(1);
+  std::vector<double> floorSamples;
+  const int counts[] = {0, 1, 8, 64};
+  double commitMicroseconds[4] = {};
+  for (int c = 0; c < 4; ++c) {
+    const int count = counts[c];
+    IdleThreads enlisted;
+    enlisted.Start(count);
     constexpr int kRounds = 40;
-    double attachTotal = 0, detachTotal = 0;
+    std::vector<double> attachSamples, detachSamples;
     for (int round = 0; round < kRounds; ++round) {
       double seconds = 0;
-      Transact(true, threads, seconds);
-      attachTotal += seconds;
-      Transact(false, threads, seconds);
-      detachTotal += seconds;
+      Transact(true, enlisted.handles, seconds);
+      attachSamples.push_back(seconds);
+      floorSamples.push_back(HoldOneThread(floorThread.handles[0]));
+      Transact(false, enlisted.handles, seconds);
+      detachSamples.push_back(seconds);
+      floorSamples.push_back(HoldOneThread(floorThread.handles[0]));
     }
+    const double attach = Median(attachSamples) * 1e6, detach = Median(detachSamples) * 1e6;
+    commitMicroseconds[c] = (attach + detach) / 2;
     char name[96];
     std::snprintf(name, sizeof name, "detour.commit_attach_threads_%d", count);
-    Print(name, attachTotal * 1e6 / kRounds, "us");
+    Print(name, attach, "us");
     std::snprintf(name, sizeof name, "detour.commit_detach_threads_%d", count);
-    Print(name, detachTotal * 1e6 / kRounds, "us");
-    SetEvent(release);
-    for (HANDLE thread : threads) {
-      WaitForSingleObject(thread, INFINITE);
-      CloseHandle(thread);
-    }
-    ResetEvent(release);
+    Print(name, detach, "us");
+    enlisted.End();
   }
-  CloseHandle(release);
+  floorThread.End();
+
+  const double floor = Median(floorSamples) * 1e6;
+  Print("detour.floor_suspend_context_resume_one_thread", floor, "us");
+  for (int c = 1; c < 4; ++c) {
+    // What each enlisted thread adds to a commit, attach and detach alike.
+    const double perThread = (commitMicroseconds[c] - commitMicroseconds[0]) / counts[c];
+    char name[96];
+    std::snprintf(name, sizeof name, "detour.commit_per_thread_%d", counts[c]);
+    Print(name, perThread, "us");
+    std::snprintf(name, sizeof name, "detour.commit_per_thread_%d_over_floor", counts[c]);
+    Print(name, perThread / floor, "x");
+  }
   return 0;
 }
