@@ -89,6 +89,8 @@ double HoldOneThread(HANDLE thread) {
   return Seconds() - start;
 }
 
+void Settle() { Sleep(2); }
+
 // The machine is shared, and now and then a round waits for another process:
 // the middle sample says more than the mean.
 double Median(std::vector<double> samples) {
@@ -134,11 +136,18 @@ int main() {
     std::vector<double> attachSamples, detachSamples;
     for (int round = 0; round < kRounds; ++round) {
       double seconds = 0;
+      // Each measurement starts with every thread back in its wait: a thread
+      // just let go still talks to the Wine server for a while, and whatever
+      // runs next would pay for it.
+      Settle();
       Transact(true, enlisted.handles, seconds);
       attachSamples.push_back(seconds);
+      Settle();
       floorSamples.push_back(HoldOneThread(floorThread.handles[0]));
+      Settle();
       Transact(false, enlisted.handles, seconds);
       detachSamples.push_back(seconds);
+      Settle();
       floorSamples.push_back(HoldOneThread(floorThread.handles[0]));
     }
     const double attach = Median(attachSamples) * 1e6, detach = Median(detachSamples) * 1e6;
