@@ -4,7 +4,9 @@ namespace detour {
 
 LONG EnlistedThreads::Add(HANDLE thread) {
   if (thread == nullptr) return ERROR_INVALID_HANDLE;
-  entries_.reserve(entries_.size() + 1);  // may throw: before a handle is taken
+  // May throw: before a handle is taken. Doubling keeps a long list of
+  // threads from being copied once per thread.
+  if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.empty() ? 8 : 2 * entries_.size());
   // A handle of our own, so that the caller may close theirs before the commit.
   HANDLE own = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own,
@@ -21,7 +23,10 @@ LONG EnlistedThreads::Add(HANDLE thread) {
     CloseHandle(own);
     return id == 0 ? ERROR_INVALID_HANDLE : NO_ERROR;
   }
-  entries_.push_back(Entry{own, id, false});
+  Entry entry;
+  entry.handle = own;
+  entry.id = id;
+  entries_.push_back(entry);
   return NO_ERROR;
 }
 
@@ -30,11 +35,12 @@ void EnlistedThreads::SuspendAll() {
   for (Entry& entry : entries_) entry.suspended = SuspendThread(entry.handle) != static_cast<DWORD>(-1);
   // SuspendThread only asks; reading the context waits until the thread has
   // stopped. Asking all first lets them stop at the same time.
+  // The context is kept: a thread that has to move is then written to
+  // without a second read.
   for (Entry& entry : entries_) {
     if (!entry.suspended) continue;
-    CONTEXT context;
-    context.ContextFlags = CONTEXT_CONTROL;
-    entry.ip = GetThreadContext(entry.handle, &context) ? InstructionPointer(context) : 0;
+    entry.context.ContextFlags = CONTEXT_CONTROL;
+    entry.stopped = GetThreadContext(entry.handle, &entry.context) != FALSE;
   }
 }
 
@@ -43,6 +49,7 @@ void EnlistedThreads::ResumeAll() {
     if (!entry.suspended) continue;
     ResumeThread(entry.handle);
     entry.suspended = false;
+    entry.stopped = false;
   }
 }
 

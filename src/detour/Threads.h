@@ -23,16 +23,17 @@ class EnlistedThreads {
   // to ResumeAll nothing may allocate or take a lock a stopped thread may hold.
   void SuspendAll();
 
-  // For each stopped thread, moves its instruction pointer to map(ip).
+  // For each stopped thread, moves its instruction pointer to map(ip). Only a
+  // thread that moves is written to, with the context read when it stopped.
   template <typename Map>
   void MoveInstructionPointers(Map&& map) {
     for (Entry& entry : entries_) {
-      if (!entry.suspended || map(entry.ip) == entry.ip) continue;
-      CONTEXT context;
-      context.ContextFlags = CONTEXT_CONTROL;
-      if (!GetThreadContext(entry.handle, &context)) continue;
-      SetInstructionPointer(context, map(InstructionPointer(context)));
-      SetThreadContext(entry.handle, &context);
+      if (!entry.stopped) continue;
+      const uintptr_t ip = InstructionPointer(entry.context);
+      const uintptr_t moved = map(ip);
+      if (moved == ip) continue;
+      SetInstructionPointer(entry.context, moved);
+      SetThreadContext(entry.handle, &entry.context);
     }
   }
 
@@ -46,7 +47,8 @@ class EnlistedThreads {
     HANDLE handle = nullptr;
     DWORD id = 0;
     bool suspended = false;
-    uintptr_t ip = 0;  // where it stopped
+    bool stopped = false;  // suspended, and its context read: it has stopped
+    CONTEXT context{};     // its control registers where it stopped
   };
 
   static uintptr_t InstructionPointer(const CONTEXT& context);

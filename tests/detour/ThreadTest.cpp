@@ -2,6 +2,7 @@
 // still while other threads run the target in a tight loop.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "CodeArena.h"
@@ -110,6 +111,52 @@ TEST(ThreadTest, ThreadThatEnteredThroughTheDetourLeavesTheRemovedTrampoline) {
   EXPECT_TRUE(Within(spinner.InstructionPointer(), reinterpret_cast<void*>(spin), 5));
   EXPECT_EQ(spinner.Finish(7), 1007);  // back out through the detour
 }
+
+DWORD WINAPI WaitForEvent(void* event) {
+  WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+  return 0;
+}
+
+// The thread in the overwritten bytes is moved wherever it stands in a long
+// list of enlisted threads, and the idle ones are let go unharmed.
+class ManyThreadsTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ManyThreadsTest, SpinnerAmongIdleThreadsIsMovedAndBack) {
+  constexpr size_t kIdle = 20;
+  CodeArena arena;
+  const SpinFn spin = EmitSpin(arena);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::vector<HANDLE> idle;
+  for (size_t i = 0; i < kIdle; ++i) idle.push_back(CreateThread(nullptr, 0, WaitForEvent, release, 0, nullptr));
+  Spinner spinner;
+  spinner.Start(spin);
+  std::vector<HANDLE> enlisted = idle;
+  enlisted.insert(enlisted.begin() + static_cast<std::ptrdiff_t>(GetParam()), spinner.thread);
+
+  g_realSpin = spin;
+  for (bool attach : {true, false}) {
+    DetourTransactionBegin();
+    for (HANDLE thread : enlisted) DetourUpdateThread(thread);
+    auto* pointer = reinterpret_cast<PVOID*>(&g_realSpin);
+    auto* detour = reinterpret_cast<PVOID>(SpinPlusThousand);
+    attach ? DetourAttach(pointer, detour) : DetourDetach(pointer, detour);
+    ASSERT_EQ(DetourTransactionCommit(), NO_ERROR);
+    const uintptr_t ip = spinner.InstructionPointer();
+    if (attach)
+      EXPECT_TRUE(Within(ip, reinterpret_cast<void*>(g_realSpin), 48)) << std::hex << ip;
+    else
+      EXPECT_TRUE(Within(ip, reinterpret_cast<void*>(spin), 5)) << std::hex << ip;
+  }
+  EXPECT_EQ(spinner.Finish(7), 7);
+  SetEvent(release);
+  for (HANDLE thread : idle) {
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(thread);
+  }
+  CloseHandle(release);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ManyThreadsTest, ::testing::Values(0, 9, 20));
 
 DWORD WINAPI ReturnAtOnce(void*) { return 0; }
 
