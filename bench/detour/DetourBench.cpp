@@ -121,6 +121,19 @@ int main() {
   Print("detour.call_through_detour_and_trampoline", hooked, "ns");
   Print("detour.call_overhead", hooked - direct, "ns");
 
+  // A whole transaction as the plug-in's start-up runs it: begin, the calling
+  // thread's pseudo-handle, attach, commit.
+  {
+    std::vector<double> samples;
+    for (int round = 0; round < 40; ++round) {
+      const double start = Seconds();
+      Transact(true, {}, ignored);
+      samples.push_back(Seconds() - start);
+      Transact(false, {}, ignored);
+    }
+    Print("detour.transaction_attach_calling_thread_only", Median(samples) * 1e6, "us");
+  }
+
   // The floor is taken on a thread of its own, idle like the enlisted ones,
   // in turn with the commits, so that both meet the same load.
   IdleThreads floorThread;

@@ -4,6 +4,8 @@ namespace detour {
 
 LONG EnlistedThreads::Add(HANDLE thread) {
   if (thread == nullptr) return ERROR_INVALID_HANDLE;
+  // The usual case, told apart without a handle made, asked and closed.
+  if (thread == GetCurrentThread()) return NO_ERROR;
   // May throw: before a handle is taken. Doubling keeps a long list of
   // threads from being copied once per thread.
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.empty() ? 8 : 2 * entries_.size());
