@@ -36,9 +36,8 @@ void EnlistedThreads::SuspendAll() {
   // A thread that has ended cannot be suspended; it runs nothing either.
   for (Entry& entry : entries_) entry.suspended = SuspendThread(entry.handle) != static_cast<DWORD>(-1);
   // SuspendThread only asks; reading the context waits until the thread has
-  // stopped. Asking all first lets them stop at the same time.
-  // The context is kept: a thread that has to move is then written to
-  // without a second read.
+  // stopped. Asking all first lets them stop at the same time. The context is
+  // kept, so that a thread that has to move needs no second read.
   for (Entry& entry : entries_) {
     if (!entry.suspended) continue;
     entry.context.ContextFlags = CONTEXT_CONTROL;
