@@ -1,7 +1,8 @@
 // What a call through an attached detour costs against a direct call of the
 // same small function; how long one commit takes with 0, 1, 8 and 64 other
 // threads enlisted (idle in a wait), and what each enlisted thread adds
-// against the floor: suspending, reading the context of and resuming one.
+// against the floor: suspending, reading the context of and resuming one, and
+// that floor with the closing of a handle of its own, as a commit must.
 #include <windows.h>
 
 #include <algorithm>
@@ -89,6 +90,21 @@ double HoldOneThread(HANDLE thread) {
   return Seconds() - start;
 }
 
+// The same with a handle of its own made beforehand and closed after, as a
+// commit does for each thread enlisted by a handle that the caller may close.
+double HoldOneThreadByOwnHandle(HANDLE thread) {
+  HANDLE own = nullptr;
+  DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  const double start = Seconds();
+  SuspendThread(own);
+  CONTEXT context;
+  context.ContextFlags = CONTEXT_CONTROL;
+  GetThreadContext(own, &context);
+  ResumeThread(own);
+  CloseHandle(own);
+  return Seconds() - start;
+}
+
 void Settle() { Sleep(2); }
 
 // The machine is shared, and now and then a round waits for another process:
@@ -134,49 +150,53 @@ int main() {
     Print("detour.transaction_attach_calling_thread_only", Median(samples) * 1e6, "us");
   }
 
-  // The floor is taken on a thread of its own, idle like the enlisted ones,
-  // in turn with the commits, so that both meet the same load.
+  // The floor is taken on a thread of its own, idle like the enlisted ones.
+  // Every round measures each count and the floor in turn, so that all of
+  // them meet the same load on a shared machine.
   IdleThreads floorThread;
   floorThread.Start(1);
-  std::vector<double> floorSamples;
   const int counts[] = {0, 1, 8, 64};
-  double commitMicroseconds[4] = {};
-  for (int c = 0; c < 4; ++c) {
-    const int count = counts[c];
-    IdleThreads enlisted;
-    enlisted.Start(count);
-    constexpr int kRounds = 40;
-    std::vector<double> attachSamples, detachSamples;
-    for (int round = 0; round < kRounds; ++round) {
+  constexpr int kCounts = 4;
+  IdleThreads enlisted[kCounts];
+  for (int c = 0; c < kCounts; ++c) enlisted[c].Start(counts[c]);
+  std::vector<double> floorSamples, closingFloorSamples, attachSamples[kCounts], detachSamples[kCounts];
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int c = 0; c < kCounts; ++c) {
       double seconds = 0;
       // Each measurement starts with every thread back in its wait: a thread
       // just let go still talks to the Wine server for a while, and whatever
       // runs next would pay for it.
       Settle();
-      Transact(true, enlisted.handles, seconds);
-      attachSamples.push_back(seconds);
+      Transact(true, enlisted[c].handles, seconds);
+      attachSamples[c].push_back(seconds);
       Settle();
       floorSamples.push_back(HoldOneThread(floorThread.handles[0]));
       Settle();
-      Transact(false, enlisted.handles, seconds);
-      detachSamples.push_back(seconds);
+      Transact(false, enlisted[c].handles, seconds);
+      detachSamples[c].push_back(seconds);
       Settle();
-      floorSamples.push_back(HoldOneThread(floorThread.handles[0]));
+      closingFloorSamples.push_back(HoldOneThreadByOwnHandle(floorThread.handles[0]));
     }
-    const double attach = Median(attachSamples) * 1e6, detach = Median(detachSamples) * 1e6;
-    commitMicroseconds[c] = (attach + detach) / 2;
-    char name[96];
-    std::snprintf(name, sizeof name, "detour.commit_attach_threads_%d", count);
-    Print(name, attach, "us");
-    std::snprintf(name, sizeof name, "detour.commit_detach_threads_%d", count);
-    Print(name, detach, "us");
-    enlisted.End();
   }
+  for (IdleThreads& threads : enlisted) threads.End();
   floorThread.End();
 
+  double commitMicroseconds[kCounts] = {};
+  for (int c = 0; c < kCounts; ++c) {
+    const double attach = Median(attachSamples[c]) * 1e6, detach = Median(detachSamples[c]) * 1e6;
+    commitMicroseconds[c] = (attach + detach) / 2;
+    char name[96];
+    std::snprintf(name, sizeof name, "detour.commit_attach_threads_%d", counts[c]);
+    Print(name, attach, "us");
+    std::snprintf(name, sizeof name, "detour.commit_detach_threads_%d", counts[c]);
+    Print(name, detach, "us");
+  }
   const double floor = Median(floorSamples) * 1e6;
   Print("detour.floor_suspend_context_resume_one_thread", floor, "us");
-  for (int c = 1; c < 4; ++c) {
+  const double closingFloor = Median(closingFloorSamples) * 1e6;
+  Print("detour.floor_and_close_own_handle", closingFloor, "us");
+  for (int c = 1; c < kCounts; ++c) {
     // What each enlisted thread adds to a commit, attach and detach alike.
     const double perThread = (commitMicroseconds[c] - commitMicroseconds[0]) / counts[c];
     char name[96];
@@ -184,6 +204,8 @@ int main() {
     Print(name, perThread, "us");
     std::snprintf(name, sizeof name, "detour.commit_per_thread_%d_over_floor", counts[c]);
     Print(name, perThread / floor, "x");
+    std::snprintf(name, sizeof name, "detour.commit_per_thread_%d_over_floor_and_close", counts[c]);
+    Print(name, perThread / closingFloor, "x");
   }
   return 0;
 }
