@@ -8,6 +8,9 @@
 # GLINTWORK_PROJECT_URL. Run as a script it writes one:
 #   cmake -DVERSION=1.0.0 -DBASE=https://host/path -DPROJECT_URL=https://host/page
 #         -DCHANGELOG=CHANGELOG.md -DOUT=index.xml -P PackageIndex.cmake
+# or, with NOTES in place of the addresses and OUT, the version's changelog
+# section alone, as the release's notes:
+#   cmake -DVERSION=1.0.0 -DCHANGELOG=CHANGELOG.md -DNOTES=notes.md -P PackageIndex.cmake
 # In BASE, "{version}" stands for the version; the address of a file is
 # BASE/<file name>.
 
@@ -160,7 +163,13 @@ ${sources}      </version>
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  glintwork_write_index("${VERSION}" "${BASE}" "${OUT}" PROJECT_URL "${PROJECT_URL}" CHANGELOG "${CHANGELOG}")
+  if(DEFINED NOTES)
+    # The release's notes: the same section as the index's changelog.
+    glintwork_changelog_section("${CHANGELOG}" "${VERSION}" section time)
+    file(WRITE "${NOTES}" "${section}\n")
+  else()
+    glintwork_write_index("${VERSION}" "${BASE}" "${OUT}" PROJECT_URL "${PROJECT_URL}" CHANGELOG "${CHANGELOG}")
+  endif()
 else()
   # No public address is known yet: a placeholder under the reserved .example
   # domain, as for the download base, until a release sets the real one.

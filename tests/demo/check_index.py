@@ -206,6 +206,17 @@ def check_index_script(cmake, script, failures):
                 continue
             failures += [f"changelog {name!r}: {f}"
                          for f in check(out, "1.2.3", BASES[0][1], PAGES[0], section, date)]
+            # The release's notes are the same section.
+            notes = os.path.join(tmp, "notes.md")
+            run = subprocess.run([cmake, "-DVERSION=1.2.3", f"-DCHANGELOG={changelog}", f"-DNOTES={notes}",
+                                  "-P", script], capture_output=True, text=True)
+            if run.returncode != 0 or not os.path.exists(notes):
+                failures.append(f"changelog {name!r}: no release notes: {run.stderr.strip()}")
+            else:
+                with open(notes, newline="") as f:
+                    if f.read() != section + "\n":
+                        failures.append(f"changelog {name!r}: the release notes are not its section")
+                os.remove(notes)
         for name, text in REFUSED_CHANGELOGS:
             checked += 1
             put_changelog(text)
