@@ -56,6 +56,7 @@ endfunction()
 # Plain text, paragraphs apart by a blank line, as an RTF document:
 # backslashes and braces are RTF's own, so they are escaped.
 function(glintwork_rtf text out)
+  string(REPLACE "\r" "" text "${text}")
   string(STRIP "${text}" text)
   string(REPLACE "\\" "\\\\" text "${text}")
   string(REPLACE "{" "\\{" text "${text}")
