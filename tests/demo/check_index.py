@@ -149,6 +149,8 @@ CHANGELOGS = [
     ("a subheading stays in the section", "## 1.2.3\n\n### Fixed\n\n- a\n\n## 1.2.2\n\n- b\n",
      "### Fixed\n\n- a", None),
 ]
+# Not release versions (a version is also a pattern for its heading).
+REFUSED_VERSIONS = ["", "1.x", "1.2.3-rc1", "1.2.3 - 2027-01-15", "1.2.[0-9]"]
 REFUSED_CHANGELOGS = [
     ("no section for the version", "## 1.2.4\n\n- other\n"),
     ("a version that only starts the same", "## 1.2.3.1\n\n- other\n"),
@@ -221,6 +223,14 @@ def check_index_script(cmake, script, failures):
             checked += 1
             put_changelog(text)
             refused(f"changelog {name!r}", BASES[0][0], PAGES[0])
+        put_changelog(CHANGELOGS[0][1])
+        for version in REFUSED_VERSIONS:
+            checked += 1
+            if os.path.exists(out):
+                os.remove(out)
+            run = write(cmake, script, version, BASES[0][0], PAGES[0], changelog, out)
+            if run.returncode == 0 or os.path.exists(out):
+                failures.append(f"version {version!r} was accepted")
         checked += 1
         os.remove(changelog)
         refused("a missing changelog", BASES[0][0], PAGES[0])
