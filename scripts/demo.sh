@@ -7,6 +7,9 @@
 #   scripts/demo.sh --headless      pictures on a private Xvfb display, even
 #                                   when there is a display
 #   scripts/demo.sh --interactive   the demo host's window on your display
+#   scripts/demo.sh --docs          headless, and the README's two pictures
+#                                   (docs/host-dialog.png, docs/settings-window.png)
+#                                   made anew from the 64-bit run
 #
 # Headless, the pictures go to build/demo/<arch>/ (GLINTWORK_DEMO_OUT moves them).
 set -euo pipefail
@@ -15,11 +18,13 @@ root="${GLINTWORK_BUILD_ROOT:-$repo/build}"
 out="${GLINTWORK_DEMO_OUT:-$root/demo}"
 
 mode=""
+docs=""
 case "${1:-}" in
   --headless) mode=headless ;;
   --interactive) mode=interactive ;;
+  --docs) mode=headless; docs="$repo/docs" ;;
   "") ;;
-  *) echo "usage: scripts/demo.sh [--headless | --interactive]" >&2; exit 2 ;;
+  *) echo "usage: scripts/demo.sh [--headless | --interactive | --docs]" >&2; exit 2 ;;
 esac
 
 # On Windows (Git Bash) there is no Wine: build with Visual Studio and run the
@@ -127,4 +132,22 @@ for arch in x64 x86; do
   fi
   unset shown
 done
+
+# The README's pictures: 8-bit palette PNGs (the windows have few colours, so
+# nothing is lost), the side-by-side cropped to its content, and no time
+# stamps, so that an unchanged picture is an unchanged file.
+if [ -n "$docs" ]; then
+  mkdir -p "$docs"
+  for pair in "side-by-side:host-dialog" "settings:settings-window"; do
+    from="$out/x64/${pair%%:*}.png"
+    to="$docs/${pair#*:}.png"
+    crop=()
+    [ "${pair%%:*}" = side-by-side ] && crop=(-trim +repage -bordercolor white -border 12)
+    if [ -f "$from" ] && convert "$from" "${crop[@]}" -strip -define png:exclude-chunks=date,time "PNG8:$to"; then
+      echo "README picture: $to ($(wc -c <"$to") bytes)"
+    else
+      echo "demo.sh: could not make $to from $from" >&2; status=1
+    fi
+  done
+fi
 exit $status

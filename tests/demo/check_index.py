@@ -1,16 +1,80 @@
-"""The package-index entry, read with a real XML parser: the one built with
-the project (its version and configured download base) and the entries that
-cmake/PackageIndex.cmake writes for a table of download bases."""
+"""The release: the package-index entry, read with a real XML parser (the one
+built with the project, and the entries that cmake/PackageIndex.cmake writes
+for tables of download bases, project pages and changelogs), and the release
+workflow, read with a real YAML parser (its jobs, its triggers, and that every
+command it runs is one that the README documents)."""
+import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
 FILES = {"win64": "reaper_Glintwork_x64.dll", "win32": "reaper_Glintwork_x32.dll"}
+SETTINGS_PATH = r"%LOCALAPPDATA%\Harrowfen\Glintwork\settings.ini"
+# What a user looks for in the description before installing.
+ABOUT_MENTIONS = ["MS Shell Dlg", "Set Font to #1", "#4", "Reset Font Size", "Show Font Settings GUI",
+                  "Normal", "Allowlist", "Blocklist", "F12", "Ctrl", SETTINGS_PATH]
 
 
-def check(path, version, base):
+def changelog_section(text, version):
+    """The section of a changelog headed '## <version>' or '## [<version>]'
+    (and an optional date), read independently of the CMake code: (text, date)."""
+    lines = text.replace("\r\n", "\n").split("\n")
+    heading = re.compile(r"## (?:%s|\[%s\])(?:[ \t](.*))?$" % (re.escape(version), re.escape(version)))
+    for i, line in enumerate(lines):
+        m = heading.match(line)
+        if m:
+            body = []
+            for rest in lines[i + 1:]:
+                if rest.startswith("## "):
+                    break
+                body.append(rest)
+            date = re.search(r"(\d{4}-\d{2}-\d{2})\s*$", m.group(1) or "")
+            return "\n".join(body).strip(), date.group(1) if date else None
+    return None, None
+
+
+def rtf_text(rtf):
+    """The plain text of a simple RTF document, or None if it is not one: a
+    backslash or brace that the writer forgot to escape shows up here."""
+    if not rtf.startswith("{\\rtf1"):
+        return None
+    out, depth, skip_depth, i = [], 0, None, 0
+    while i < len(rtf):
+        c = rtf[i]
+        if c == "\\":
+            nxt = rtf[i + 1:i + 2]
+            if nxt in ("\\", "{", "}"):
+                if skip_depth is None:
+                    out.append(nxt)
+                i += 2
+                continue
+            m = re.match(r"\\([a-z]+)(-?\d+)? ?", rtf[i:])
+            if not m:
+                return None
+            if m.group(1) == "par" and skip_depth is None:
+                out.append("\n")
+            if m.group(1) == "fonttbl":
+                skip_depth = depth
+            i += m.end()
+            continue
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if skip_depth is not None and depth < skip_depth:
+                skip_depth = None
+            if depth < 0:
+                return None
+        elif c != "\n" and skip_depth is None:
+            out.append(c)
+        i += 1
+    return "".join(out) if depth == 0 else None
+
+
+def check(path, version, base, project_url, changelog, date):
     """Returns a list of faults of the index at path."""
     faults = []
     try:
@@ -29,10 +93,27 @@ def check(path, version, base):
         faults.append(f"package type is {package.get('type')!r}, not 'extension'")
     if not package.get("name"):
         faults.append("the package has no name")
+
+    about = package.findtext("metadata/description")
+    text = rtf_text(about or "")
+    if text is None:
+        faults.append(f"the description is not a well-formed RTF document: {about!r}")
+    else:
+        faults += [f"the description does not mention {m!r}" for m in ABOUT_MENTIONS if m not in text]
+    links = [(l.get("rel"), l.text) for l in package.findall("metadata/link")]
+    if links != [("website", project_url)]:
+        faults.append(f"links {links}, expected the project page {project_url!r}")
+
     versions = package.findall("version")
     if [v.get("name") for v in versions] != [version]:
         return faults + [f"versions {[v.get('name') for v in versions]}, expected [{version!r}]"]
-    sources = versions[0].findall("source")
+    v = versions[0]
+    if v.findtext("changelog") != changelog:
+        faults.append(f"changelog {v.findtext('changelog')!r}, expected {changelog!r}")
+    expected_time = f"{date}T00:00:00Z" if date else None
+    if v.get("time") != expected_time:
+        faults.append(f"time {v.get('time')!r}, expected {expected_time!r}")
+    sources = v.findall("source")
     platforms = sorted(s.get("platform") for s in sources)
     if platforms != sorted(FILES):
         faults.append(f"source platforms {platforms}, expected {sorted(FILES)}")
@@ -46,44 +127,257 @@ def check(path, version, base):
 
 
 # (download base as configured, the base that the addresses must start with)
-CASES = [
+BASES = [
     ("https://example.org/glintwork/{version}", "https://example.org/glintwork/1.2.3"),
     ("https://example.org/files/", "https://example.org/files"),
     ("https://example.org/a&b/v{version}", "https://example.org/a&b/v1.2.3"),
     ("http://example.org/<odd>\"quoted'", "http://example.org/<odd>\"quoted'"),
 ]
-REFUSED = ["", "example.org/files", "ftp://example.org/files", "https:///nohost"]
+PAGES = ["https://example.org/glintwork", "https://example.org/p?a=1&b=<2>"]
+REFUSED_ADDRESSES = ["", "example.org/files", "ftp://example.org/files", "https:///nohost"]
+
+# Changelogs for version 1.2.3: (name, text, expected section, expected date).
+CHANGELOGS = [
+    ("dated, between two others", "# Changelog\n\n## 1.2.4 - 2027-02-01\n\n- later\n\n"
+     "## 1.2.3 - 2027-01-15\n\n- first line\n- second; with a semicolon\n\n## 1.2.2\n\n- earlier\n",
+     "- first line\n- second; with a semicolon", "2027-01-15"),
+    ("bracketed, undated, last", "## [1.2.3]\nOnly change.\n", "Only change.", None),
+    ("CRLF line ends", "## 1.2.3 - 2027-01-15\r\n\r\n- one\r\n- two\r\n", "- one\n- two", "2027-01-15"),
+    ("markup that XML and CDATA must carry", "## 1.2.3\n\nFixed `a < b && c > d` and \"]]>\" in <text>.\n",
+     "Fixed `a < b && c > d` and \"]]>\" in <text>.", None),
+    ("a longer version is another section", "## 1.2.30\n\nnot this\n\n## 1.2.3\n\nthis\n", "this", None),
+    ("a subheading stays in the section", "## 1.2.3\n\n### Fixed\n\n- a\n\n## 1.2.2\n\n- b\n",
+     "### Fixed\n\n- a", None),
+]
+# Not release versions (a version is also a pattern for its heading).
+REFUSED_VERSIONS = ["", "1.x", "1.2.3-rc1", "1.2.3 - 2027-01-15", "1.2.[0-9]"]
+REFUSED_CHANGELOGS = [
+    ("no section for the version", "## 1.2.4\n\n- other\n"),
+    ("a version that only starts the same", "## 1.2.3.1\n\n- other\n"),
+    ("an empty section", "## 1.2.3\n\n## 1.2.2\n\n- other\n"),
+]
 
 
-def write(cmake, script, version, base, out):
-    return subprocess.run([cmake, f"-DVERSION={version}", f"-DBASE={base}", f"-DOUT={out}", "-P", script],
+def write(cmake, script, version, base, page, changelog, out):
+    return subprocess.run([cmake, f"-DVERSION={version}", f"-DBASE={base}", f"-DPROJECT_URL={page}",
+                           f"-DCHANGELOG={changelog}", f"-DOUT={out}", "-P", script],
                           capture_output=True, text=True)
 
 
-def main():
-    cmake, script, built, version, configured = sys.argv[1:6]
-    failures = []
-    resolved = configured.replace("{version}", version).rstrip("/")
-    failures += [f"built index: {f}" for f in check(built, version, resolved)]
-
+def check_index_script(cmake, script, failures):
+    """Entries written by the script for the tables above; returns how many."""
+    checked = 0
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "index.xml")
-        for base, expected in CASES:
-            run = write(cmake, script, "1.2.3", base, out)
-            if run.returncode != 0:
-                failures.append(f"base {base!r}: the script failed: {run.stderr.strip()}")
-                continue
-            failures += [f"base {base!r}: {f}" for f in check(out, "1.2.3", expected)]
-        for base in REFUSED:
+        changelog = os.path.join(tmp, "CHANGELOG.md")
+
+        def put_changelog(text):
+            with open(changelog, "w", newline="") as f:
+                f.write(text)
+
+        def refused(what, base, page):
             if os.path.exists(out):
                 os.remove(out)
-            run = write(cmake, script, "1.2.3", base, out)
+            run = write(cmake, script, "1.2.3", base, page, changelog, out)
             if run.returncode == 0 or os.path.exists(out):
-                failures.append(f"base {base!r} was accepted")
+                failures.append(f"{what} was accepted")
+
+        put_changelog(CHANGELOGS[0][1])
+        for base, expected in BASES:
+            for page in PAGES:
+                checked += 1
+                run = write(cmake, script, "1.2.3", base, page, changelog, out)
+                if run.returncode != 0:
+                    failures.append(f"base {base!r}, page {page!r}: the script failed: {run.stderr.strip()}")
+                    continue
+                failures += [f"base {base!r}, page {page!r}: {f}"
+                             for f in check(out, "1.2.3", expected, page, CHANGELOGS[0][2], CHANGELOGS[0][3])]
+        for address in REFUSED_ADDRESSES:
+            checked += 2
+            refused(f"download base {address!r}", address, PAGES[0])
+            refused(f"project page {address!r}", BASES[0][0], address)
+
+        for name, text, section, date in CHANGELOGS:
+            checked += 1
+            put_changelog(text)
+            if changelog_section(text, "1.2.3") != (section, date):
+                failures.append(f"changelog {name!r}: the table and the test's own reading disagree")
+            run = write(cmake, script, "1.2.3", BASES[0][0], PAGES[0], changelog, out)
+            if run.returncode != 0:
+                failures.append(f"changelog {name!r}: the script failed: {run.stderr.strip()}")
+                continue
+            failures += [f"changelog {name!r}: {f}"
+                         for f in check(out, "1.2.3", BASES[0][1], PAGES[0], section, date)]
+            # The release's notes are the same section.
+            notes = os.path.join(tmp, "notes.md")
+            run = subprocess.run([cmake, "-DVERSION=1.2.3", f"-DCHANGELOG={changelog}", f"-DNOTES={notes}",
+                                  "-P", script], capture_output=True, text=True)
+            if run.returncode != 0 or not os.path.exists(notes):
+                failures.append(f"changelog {name!r}: no release notes: {run.stderr.strip()}")
+            else:
+                with open(notes, newline="") as f:
+                    if f.read() != section + "\n":
+                        failures.append(f"changelog {name!r}: the release notes are not its section")
+                os.remove(notes)
+        for name, text in REFUSED_CHANGELOGS:
+            checked += 1
+            put_changelog(text)
+            refused(f"changelog {name!r}", BASES[0][0], PAGES[0])
+        put_changelog(CHANGELOGS[0][1])
+        for version in REFUSED_VERSIONS:
+            checked += 1
+            if os.path.exists(out):
+                os.remove(out)
+            run = write(cmake, script, version, BASES[0][0], PAGES[0], changelog, out)
+            if run.returncode == 0 or os.path.exists(out):
+                failures.append(f"version {version!r} was accepted")
+        checked += 1
+        os.remove(changelog)
+        refused("a missing changelog", BASES[0][0], PAGES[0])
+    return checked
+
+
+# ---- the release workflow -------------------------------------------------
+
+def readme_commands(readme):
+    """Each command line of the README's code blocks as a pattern: a
+    <placeholder> stands for one word, a trailing '# comment' is dropped."""
+    patterns, in_block = [], False
+    for line in readme.split("\n"):
+        if line.startswith("```"):
+            in_block = not in_block
+            continue
+        line = re.sub(r"\s+#.*$", "", line).strip()
+        if in_block and line:
+            parts = re.split(r"(<[^<>\s]+>)", line)
+            body = "".join(r"\S+" if p.startswith("<") and p.endswith(">") else re.escape(p) for p in parts)
+            patterns.append((line, re.compile(body + "$")))
+    return patterns
+
+
+def run_lines(script):
+    """The command lines of a step's script, continuation lines joined."""
+    lines, pending = [], ""
+    for raw in script.split("\n"):
+        line = raw.strip()
+        if line.endswith("\\"):
+            pending += line[:-1].strip() + " "
+            continue
+        line = (pending + line).strip()
+        pending = ""
+        if line and not line.startswith("#"):
+            lines.append(line)
+    return lines
+
+
+def check_workflow(path, readme_path, presets_path, version):
+    """Returns (faults, number of commands checked)."""
+    try:
+        import yaml
+    except ImportError:
+        return ["PyYAML is missing (scripts/install-deps.sh installs python3-yaml)"], 0
+    try:
+        with open(path) as f:
+            wf = yaml.safe_load(f)
+    except (OSError, yaml.YAMLError) as e:
+        return [f"{path} does not parse: {e}"], 0
+    with open(readme_path) as f:
+        patterns = readme_commands(f.read())
+    with open(presets_path) as f:
+        presets = json.load(f)
+    preset_names = {kind: {p["name"] for p in presets.get(kind, [])}
+                    for kind in ("configurePresets", "buildPresets", "testPresets")}
+
+    faults = []
+    if not isinstance(wf, dict) or not isinstance(wf.get("jobs"), dict):
+        return ["the workflow has no jobs"], 0
+    # YAML 1.1 reads the key "on" as true.
+    triggers = wf.get("on", wf.get(True))
+    if not isinstance(triggers, dict):
+        return ["the workflow has no triggers"], 0
+    tags = (triggers.get("push") or {}).get("tags") or []
+    if not any(re.fullmatch(t.replace(".", r"\.").replace("*", ".*"), f"v{version}") for t in tags):
+        faults.append(f"no push trigger for the version tag v{version} (tags: {tags})")
+    if "pull_request" not in triggers:
+        faults.append("no pull_request trigger")
+
+    runners = {name: str(job.get("runs-on", "")) for name, job in wf["jobs"].items()}
+    for want in ("windows", "ubuntu"):
+        if not any(r.startswith(want) for r in runners.values()):
+            faults.append(f"no job runs on a {want} runner: {runners}")
+
+    commands = 0
+    seen = set()
+    for name, job in wf["jobs"].items():
+        for i, step in enumerate(job.get("steps") or []):
+            if "run" not in step:
+                continue
+            for line in run_lines(str(step["run"])):
+                commands += 1
+                seen.add((name, line))
+                if "${{" in line:
+                    faults.append(f"{name}, step {i + 1}: '{line}' puts an expression into the command; "
+                                  "give it through env instead")
+                elif not any(p.match(line) for _, p in patterns):
+                    faults.append(f"{name}, step {i + 1}: '{line}' is not a command that the README documents")
+                for kind, flag in (("configurePresets", r"cmake --preset (\S+)"),
+                                   ("buildPresets", r"cmake --build --preset (\S+)"),
+                                   ("testPresets", r"ctest --preset (\S+)")):
+                    for preset in re.findall(flag, line):
+                        if preset not in preset_names[kind]:
+                            faults.append(f"{name}: '{line}' names {preset}, which is not in {kind}")
+
+    # What each side must run: the whole suite of both architectures, and the
+    # release on a tag.
+    def job_on(prefix):
+        return next((n for n, r in runners.items() if r.startswith(prefix)), None)
+
+    windows, linux = job_on("windows"), job_on("ubuntu")
+    required = {windows: ["cmake --preset msvc-x64 && cmake --build --preset msvc-x64",
+                          "cmake --preset msvc-x86 && cmake --build --preset msvc-x86",
+                          "ctest --preset msvc-x64", "ctest --preset msvc-x86"],
+                linux: ["scripts/test.sh"]}
+    for job, lines in required.items():
+        if job is None:
+            continue
+        faults += [f"{job} does not run '{l}'" for l in lines if (job, l) not in seen]
+    for job in (windows, linux):
+        if job is None:
+            continue
+        steps = wf["jobs"][job].get("steps") or []
+        if not any("package" in str(s.get("run", "")) and "refs/tags/" in str(s.get("if", "")) for s in steps):
+            faults.append(f"{job} makes no release archive on a version tag")
+
+    # The MSVC configure must not lean on the Linux side of the tree.
+    for p in presets.get("configurePresets", []):
+        if not p["name"].startswith("msvc"):
+            continue
+        text = json.dumps(p)
+        for linux_only in ("toolchainFile", "/usr/", "wine", "mingw"):
+            if linux_only in text:
+                faults.append(f"preset {p['name']} mentions {linux_only!r}")
+        if str(p.get("cacheVariables", {}).get("BUILD_TESTING", "ON")).upper() == "OFF":
+            faults.append(f"preset {p['name']} builds no tests")
+    return faults, commands
+
+
+def main():
+    cmake, script, built, version, configured, page, changelog, readme, workflow, presets = sys.argv[1:11]
+    failures = []
+    resolved = configured.replace("{version}", version).rstrip("/")
+    with open(changelog, newline="") as f:
+        section, date = changelog_section(f.read(), version)
+    if section is None:
+        failures.append(f"{changelog} has no section for {version}")
+    failures += [f"built index: {f}" for f in check(built, version, resolved, page, section, date)]
+    entries = 1 + check_index_script(cmake, script, failures)
+
+    workflow_faults, commands = check_workflow(workflow, readme, presets, version)
+    failures += [f"workflow: {f}" for f in workflow_faults]
 
     for f in failures:
         print("FAIL:", f)
-    print(f"{len(CASES) + len(REFUSED) + 1} index entries checked, {len(failures)} faults")
+    print(f"{entries} index entries and {commands} workflow commands checked, {len(failures)} faults")
     return 1 if failures else 0
 
 

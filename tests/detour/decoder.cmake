@@ -2,6 +2,13 @@
 glintwork_add_test(NAME decoder_tests SOURCES DecoderTest.cpp LIBS detour)
 target_include_directories(decoder_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/detour)
 
+# Agreement with objdump needs the mingw-w64 toolchain's objdump and GNU
+# assembler, and compares on Wine's DLLs: the MSVC build has none of them and
+# runs the table above alone.
+if(NOT GLINTWORK_OBJDUMP)
+  return()
+endif()
+
 # Agreement with objdump on real code: the project's own binaries and Wine's
 # system DLLs of this architecture. Each binary gets a listing made on the
 # Linux side (a fixture), then the decoder checks it under Wine.

@@ -12,6 +12,7 @@
 #include "PluginFonts.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
+#include "TargetResolver.h"
 #include "detours.h"
 
 using testhost::StandInHost;
@@ -38,7 +39,7 @@ SHORT WINAPI ReportControl(int key) {
   return g_controlReport;
 }
 
-// Refuses to change the protection of the page that holds CreateFontIndirectW,
+// Refuses to change the protection of the page that holds the hooked code,
 // so that the plug-in's commit cannot patch it.
 using ProtectFn = BOOL(WINAPI*)(LPVOID, SIZE_T, DWORD, PDWORD);
 ProtectFn RealVirtualProtect = nullptr;
@@ -53,6 +54,20 @@ BOOL WINAPI RefuseTargetPage(LPVOID address, SIZE_T size, DWORD protect, PDWORD 
     return FALSE;
   }
   return RealVirtualProtect(address, size, protect, old);
+}
+
+// The code that the plug-in's commit patches: CreateFontIndirectW itself
+// under Wine, where it is a real function; on Windows gdi32's export is a jump
+// stub, and the patch goes where the stub leads.
+const BYTE* HookedCode() {
+  auto* code = reinterpret_cast<uint8_t*>(reinterpret_cast<void*>(GdiCreateFontIndirectW()));
+#if defined(_WIN64)
+  constexpr detour::Arch kArch = detour::Arch::X64;
+#else
+  constexpr detour::Arch kArch = detour::Arch::X86;
+#endif
+  uint8_t* resolved = code;
+  return detour::ResolveTarget(code, kArch, resolved) == NO_ERROR ? resolved : code;
 }
 
 class FontHookInstall : public ::testing::Test {
@@ -118,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FontHookInstallControl, ::testing::ValuesIn(kCont
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FontHookInstall, RefusedCommitShowsTheCodeAndTheLoadStillSucceeds) {
-  g_lockedTarget = reinterpret_cast<const BYTE*>(reinterpret_cast<void*>(GdiCreateFontIndirectW()));
+  g_lockedTarget = HookedCode();
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   RealVirtualProtect = reinterpret_cast<ProtectFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "VirtualProtect")));
   ASSERT_NE(RealVirtualProtect, nullptr);

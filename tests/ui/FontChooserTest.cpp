@@ -24,8 +24,30 @@ constexpr int kStyleList = 0x471;
 constexpr int kSizeList = 0x472;
 constexpr const char* kSize = "20";
 
-// A face that Wine's fonts offer here, so that the chooser can start from it.
-constexpr const char* kStartFace = "DejaVu Serif";
+int CALLBACK NoteFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool Installed(const char* face) {
+  LOGFONTA query{};
+  query.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(query.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExA(screen, &query, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// A face that the chooser offers, so that it can start from it: Wine offers
+// the Linux host's DejaVu fonts, Windows has Times New Roman.
+std::string StartFace() {
+  for (const char* face : {"DejaVu Serif", "Times New Roman"})
+    if (Installed(face)) return face;
+  return "DejaVu Serif";
+}
+const std::string kStartFace = StartFace();
 const FileFont kStartPresets[4] = {
     {-20, 8, 400, kStartFace}, {-22, 9, 300, kStartFace}, {-24, 10, 500, kStartFace}, {-26, 11, 600, kStartFace}};
 
@@ -84,7 +106,7 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
       visit_.startFace = ComboText(box.window, kFaceList);
       HWND faces = GetDlgItem(box.window, kFaceList);
       visit_.startFaceOffered =
-          SendMessageA(faces, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(kStartFace)) >= 0;
+          SendMessageA(faces, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(kStartFace.c_str())) >= 0;
       const int count = int(SendMessageA(faces, CB_GETCOUNT, 0, 0));
       for (int i = 0; i < count; ++i) {
         const std::string face = ComboItem(faces, i);
