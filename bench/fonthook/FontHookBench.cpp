@@ -1,18 +1,25 @@
 // What the font hook costs a font creation in the host process, in one run:
-// CreateFontIndirectW + DeleteObject before the plug-in is loaded, then with
-// the hook passing the request on and substituting it; and the hook's
-// decision alone, with GDI replaced by a stub.
+// CreateFontIndirectW + DeleteObject unhooked, then with the hook passing the
+// request on and substituting it (FontHook attached by this program, in
+// rounds interleaved with the unhooked pair, and then through the plug-in
+// loaded by the stand-in host); and the hook's decision alone, with GDI
+// replaced by a stub. Each figure is printed beside its floor: what the least
+// hook through the same hooking layer costs (one that only calls on, and one
+// that only hands GDI a copy of the request).
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchClock.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
+#include "detours.h"
 #include "fonthook/FontHook.h"
 #include "settings/ActiveFontCell.h"
 #include "settings/FontSettings.h"
@@ -47,9 +54,10 @@ CreateFontFn GdiByName() {
 // Per-pair times of several requests, measured in interleaved rounds so that
 // a slow stretch of the machine hits them all alike; the smallest round of
 // each is the figure least disturbed by the rest of the system.
-std::vector<double> PairNs(CreateFontFn create, const std::vector<const LOGFONTW*>& requests) {
+std::vector<double> PairNs(CreateFontFn create, const std::vector<const LOGFONTW*>& requests,
+                           int rounds = kRounds) {
   std::vector<double> best(requests.size(), 1e30);
-  for (int round = 0; round < kRounds; ++round)
+  for (int round = 0; round < rounds; ++round)
     for (size_t r = 0; r < requests.size(); ++r) {
       const LOGFONTW* request = requests[r];
       const double start = NowNs();
@@ -59,10 +67,93 @@ std::vector<double> PairNs(CreateFontFn create, const std::vector<const LOGFONTW
   return best;
 }
 
+// The floors: the least that any hook through the same hooking layer costs.
+CreateFontFn g_onward = nullptr;  // the trampoline while one of them is attached
+
+HFONT WINAPI CallingOnDetour(const LOGFONTW* request) { return g_onward(request); }
+
+// The least copy: the record as straight-line pointer-sized moves (a
+// compiler's own copy of 92 bytes may be a slower string move on x86).
+template <size_t... I>
+void CopyRecord(LOGFONTW& to, const LOGFONTW& from, std::index_sequence<I...>) {
+  using Word = uintptr_t;
+  auto* target = reinterpret_cast<unsigned char*>(&to);
+  const auto* source = reinterpret_cast<const unsigned char*>(&from);
+  Word word;
+  ((std::memcpy(&word, source + I * sizeof word, sizeof word), std::memcpy(target + I * sizeof word, &word, sizeof word)),
+   ...);
+}
+
+void CopyRecord(LOGFONTW& to, const LOGFONTW& from) {
+  static_assert(sizeof(LOGFONTW) % sizeof(uint32_t) == 0);
+  constexpr size_t kWords = sizeof(LOGFONTW) / sizeof(uintptr_t);
+  CopyRecord(to, from, std::make_index_sequence<kWords>());
+  // x64: the last four bytes of 92
+  if constexpr (kWords * sizeof(uintptr_t) < sizeof(LOGFONTW))
+    std::memcpy(reinterpret_cast<unsigned char*>(&to) + kWords * sizeof(uintptr_t),
+                reinterpret_cast<const unsigned char*>(&from) + kWords * sizeof(uintptr_t), sizeof(uint32_t));
+}
+
+HFONT WINAPI CopyingDetour(const LOGFONTW* request) {
+  if (request == nullptr) return g_onward(request);
+  LOGFONTW copy;
+  CopyRecord(copy, *request);
+  return g_onward(&copy);
+}
+
+// A road into GDI for the pair: none (the unhooked function), or a detour
+// attached with its own trampoline pointer.
+struct Road {
+  CreateFontFn* onward;
+  CreateFontFn detour;
+};
+
+bool Detour(bool attach, const Road& road) {
+  DetourTransactionBegin();
+  DetourUpdateThread(GetCurrentThread());
+  auto* pointer = reinterpret_cast<PVOID*>(road.onward);
+  auto* detour = reinterpret_cast<PVOID>(road.detour);
+  attach ? DetourAttach(pointer, detour) : DetourDetach(pointer, detour);
+  return DetourTransactionCommit() == NO_ERROR;
+}
+
+// Like PairNs, with each round run once per road, the detours attached and
+// detached around their turn: a slow stretch of the machine then hits the
+// unhooked pair, the floors and the hook alike.
+std::vector<std::vector<double>> PairNsByRoad(CreateFontFn gdi, const std::vector<Road>& roads,
+                                              const std::vector<const LOGFONTW*>& requests) {
+  std::vector<std::vector<double>> best(roads.size(), std::vector<double>(requests.size(), 1e30));
+  for (int round = 0; round < kRounds; ++round)
+    for (size_t road = 0; road < roads.size(); ++road) {
+      const bool detoured = roads[road].detour != nullptr;
+      if (detoured) {
+        *roads[road].onward = gdi;
+        if (!Detour(true, roads[road])) return {};
+      }
+      for (size_t r = 0; r < requests.size(); ++r) {
+        const double start = NowNs();
+        for (int i = 0; i < kPairsPerRound; ++i) DeleteObject(gdi(requests[r]));
+        best[road][r] = std::min(best[road][r], (NowNs() - start) / kPairsPerRound);
+      }
+      if (detoured && !Detour(false, roads[road])) return {};
+    }
+  return best;
+}
+
 volatile LONG g_sink = 0;
 HFONT WINAPI StubCreateFont(const LOGFONTW* request) {
   g_sink = request->lfHeight;
   return reinterpret_cast<HFONT>(1);
+}
+
+// The decisions' floors, called as FontHook is, with the same stub behind
+// RealCreateFontIndirectW: calling on alone, and handing on a copy alone.
+HFONT WINAPI CallingOnDecision(const LOGFONTW* request) { return RealCreateFontIndirectW(request); }
+
+HFONT WINAPI CopyingDecision(const LOGFONTW* request) {
+  LOGFONTW copy;
+  CopyRecord(copy, *request);
+  return RealCreateFontIndirectW(&copy);
 }
 
 double CallNs(CreateFontFn call, const LOGFONTW& request) {
@@ -100,14 +191,17 @@ int main() {
   const double stub = CallNs(&StubCreateFont, passed);
   const double decidePassed = CallNs(&FontHook, passed) - stub;
   const double decideSubstituted = CallNs(&FontHook, matched) - stub;
-  // Its largest part: one consistent read of the published active font.
+  const double callingOn = CallNs(&CallingOnDecision, passed) - stub;
+  const double copying = CallNs(&CopyingDecision, matched) - stub;
+  // Its largest part: one consistent read of the published active font into
+  // the record for GDI.
   double read = 1e30;
   for (int round = 0; round < kRounds; ++round) {
-    GdiFontRecord record;
+    LOGFONTW record;
     const double start = NowNs();
     for (int i = 0; i < kDecisionsPerRound; ++i) {
-      PublishedActiveFont.Read(record);
-      g_sink = record.face[0];
+      PublishedActiveFont.ApplyTo(record);
+      g_sink = record.lfFaceName[i & 15];
     }
     read = std::min(read, (NowNs() - start) / kDecisionsPerRound);
   }
@@ -128,30 +222,61 @@ int main() {
   std::wcscpy(active.lfFaceName, L"Courier New");
 
   PairNs(gdi, {&passed});  // warm GDI's handle table
-  const std::vector<double> unhooked = PairNs(gdi, {&passed, &matched, &active});
+  // FontHook from the same objects as the DLL's, attached here the same way,
+  // so that it can take its turn in every round; the DLL itself follows.
+  RealCreateFontIndirectW = gdi;
+  const Road hook{&RealCreateFontIndirectW, &FontHook};
+  if (!Detour(true, hook)) return 1;
+  const bool hookActs = Substituted(gdi, matched) && !Substituted(gdi, passed);
+  if (!Detour(false, hook) || !hookActs) {
+    std::fprintf(stderr, "bench_fonthook: FontHook attached here did not substitute as it should\n");
+    return 1;
+  }
+  const std::vector<std::vector<double>> roads = PairNsByRoad(
+      gdi, {{nullptr, nullptr}, {&g_onward, &CallingOnDetour}, {&g_onward, &CopyingDetour}, hook},
+      {&passed, &matched, &active});
+  if (roads.empty()) {
+    std::fprintf(stderr, "bench_fonthook: a detour could not be attached or removed\n");
+    return 1;
+  }
+  const double unhookedPassed = roads[0][0], unhookedMatched = roads[0][1], unhookedActive = roads[0][2];
+  const double callingOnPair = roads[1][0], copyingPair = roads[2][1];
+  const double hookPassed = roads[3][0], hookSubstituted = roads[3][1];
 
   testhost::StandInHost host;
   if (host.Load(GLINTWORK_DLL_FILE) != 1 || !Substituted(gdi, matched) || Substituted(gdi, passed)) {
     std::fprintf(stderr, "bench_fonthook: the plug-in did not install its hook\n");
     return 1;
   }
-  const std::vector<double> hooked = PairNs(gdi, {&passed, &matched, &active});
-  const double unhookedPassed = unhooked[0], unhookedMatched = unhooked[1], unhookedActive = unhooked[2];
-  const double hookedPassed = hooked[0], hookedSubstituted = hooked[1], hookedActiveAsked = hooked[2];
+  // As many rounds as all the roads above took together: a longer stretch
+  // in which to meet a quiet machine.
+  const std::vector<double> plugin = PairNs(gdi, {&passed, &matched}, kRounds * 6);
   testsupport::RemoveSettings();
 
+  const auto percent = [](double hooked, double unhooked) { return 100.0 * (hooked - unhooked) / unhooked; };
   Print("pair_unhooked", unhookedPassed, "ns");
   Print("pair_unhooked_dialog_font", unhookedMatched, "ns");
   Print("pair_unhooked_active_font", unhookedActive, "ns");
-  Print("pair_hooked_passed_on", hookedPassed, "ns");
-  Print("pair_hooked_substituted", hookedSubstituted, "ns");
-  Print("passed_on_overhead", 100.0 * (hookedPassed - unhookedPassed) / unhookedPassed, "%");
-  Print("pair_hooked_active_font_passed_on", hookedActiveAsked, "ns");
-  Print("substituted_overhead", 100.0 * (hookedSubstituted - unhookedMatched) / unhookedMatched, "%");
+  Print("pair_hooked_passed_on", hookPassed, "ns");
+  Print("pair_floor_detour_calling_on", callingOnPair, "ns");
+  Print("pair_hooked_substituted", hookSubstituted, "ns");
+  Print("pair_floor_detour_copying", copyingPair, "ns");
+  Print("passed_on_overhead", percent(hookPassed, unhookedPassed), "%");
+  Print("passed_on_overhead_floor", percent(callingOnPair, unhookedPassed), "%");
+  Print("substituted_overhead", percent(hookSubstituted, unhookedMatched), "%");
+  Print("substituted_overhead_floor", percent(copyingPair, unhookedMatched), "%");
   // The hook's own share: against GDI creating the substituted record unhooked.
-  Print("substituted_overhead_vs_active_font", 100.0 * (hookedSubstituted - unhookedActive) / unhookedActive, "%");
+  Print("substituted_overhead_vs_active_font", percent(hookSubstituted, unhookedActive), "%");
+  // Through the plug-in as the host loads it, measured after the rounds of
+  // the unhooked pair: a change in the machine's speed since then shows here.
+  Print("pair_plugin_passed_on", plugin[0], "ns");
+  Print("pair_plugin_substituted", plugin[1], "ns");
+  Print("plugin_passed_on_overhead", percent(plugin[0], unhookedPassed), "%");
+  Print("plugin_substituted_overhead", percent(plugin[1], unhookedMatched), "%");
   Print("decision_passed_on", decidePassed, "ns");
+  Print("decision_passed_on_floor", callingOn, "ns");
   Print("decision_substituted", decideSubstituted, "ns");
+  Print("decision_substituted_floor", copying, "ns");
   Print("active_font_read", read, "ns");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "fonthook/FontHook.h"
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,30 @@ constexpr WCHAR kStandardDialogFaceW[] = L"MS Shell Dlg";
 constexpr int kFaceUnitsCompared = 13;
 static_assert(sizeof(kStandardDialogFaceW) / sizeof(WCHAR) == kFaceUnitsCompared);
 
+// The 13 units are compared as three 8-byte pieces and the terminator: a few
+// loads and one branch instead of a test and a branch per unit. Each piece is
+// four units as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t FourUnits(int first) {
+  uint64_t piece = 0;
+  for (int i = 3; i >= 0; --i) piece = piece << 16 | kStandardDialogFaceW[first + i];
+  return piece;
+}
+
+uint64_t LoadFourUnits(const WCHAR* face, int first) {
+  uint64_t piece;
+  std::memcpy(&piece, face + first, sizeof piece);
+  return piece;
+}
+
+bool IsStandardDialogFace(const WCHAR* face) {
+  const uint64_t difference = (LoadFourUnits(face, 0) ^ FourUnits(0)) | (LoadFourUnits(face, 4) ^ FourUnits(4)) |
+                              (LoadFourUnits(face, 8) ^ FourUnits(8)) | (face[12] ^ kStandardDialogFaceW[12]);
+  return difference == 0;
+}
+
+bool IsReplacedHeight(LONG height) { return height == -11 || height == 0; }
+
 // The key modes look at bit 0 only: "pressed since the previous query".
 bool F12PressedSinceLastQuery() { return (GetAsyncKeyState(VK_F12) & 1) != 0; }
 
@@ -41,32 +66,34 @@ bool ModeLetsSubstitute() {
   return true;  // Normal, and any value from the file outside the three
 }
 
-bool IsStandardDialogFace(const WCHAR* face) {
-  for (int i = 0; i < kFaceUnitsCompared; ++i)
-    if (face[i] != kStandardDialogFaceW[i]) return false;
-  return true;
+// Copies `count` bytes of the record from `field` on: fields the substitute
+// keeps from the caller.
+void CopyFields(LOGFONTW& to, const LOGFONTW& from, size_t field, size_t count) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&to) + field, reinterpret_cast<const unsigned char*>(&from) + field,
+              count);
 }
 
 }  // namespace
 
+// One function with the whole decision and the copy, and calls only to the
+// key query and on to GDI: measured, this beat splitting off the substitution
+// or the key modes, whose extra jumps cost more than the frame they save.
 HFONT WINAPI FontHook(const LOGFONTW* request) {
   // The key query comes first in the key modes, for every request, as the
   // user's F12 press is judged per request whatever font it asks for.
   if (!ModeLetsSubstitute() || request == nullptr) return RealCreateFontIndirectW(request);
-  if (!IsStandardDialogFace(request->lfFaceName)) return RealCreateFontIndirectW(request);
-  if (request->lfHeight != -11 && request->lfHeight != 0) return RealCreateFontIndirectW(request);
+  // Both tests only read the record, so one branch decides them together.
+  if (!(IsStandardDialogFace(request->lfFaceName) & IsReplacedHeight(request->lfHeight)))
+    return RealCreateFontIndirectW(request);
 
   // The caller's record stays untouched; GDI gets a copy with the active font.
-  // The face is overwritten whole, so only the fields before it are copied: a
-  // short fixed copy instead of a string move of the whole record.
-  GdiFontRecord active;
-  PublishedActiveFont.Read(active);
-  LOGFONTW substituted;
-  std::memcpy(&substituted, request, offsetof(LOGFONTW, lfFaceName));
-  substituted.lfHeight = active.height;
-  substituted.lfWidth = active.width;
-  substituted.lfWeight = active.weight;
-  static_assert(sizeof(substituted.lfFaceName) == sizeof(active.face));
-  std::memcpy(substituted.lfFaceName, active.face, sizeof(substituted.lfFaceName));
-  return RealCreateFontIndirectW(&substituted);
+  // Each byte of the copy is written once: the caller's escapement and
+  // orientation, its eight one-byte fields, then the active font's four fields.
+  LOGFONTW substitute;
+  CopyFields(substitute, *request, offsetof(LOGFONTW, lfEscapement),
+             offsetof(LOGFONTW, lfWeight) - offsetof(LOGFONTW, lfEscapement));
+  CopyFields(substitute, *request, offsetof(LOGFONTW, lfItalic),
+             offsetof(LOGFONTW, lfFaceName) - offsetof(LOGFONTW, lfItalic));
+  PublishedActiveFont.ApplyTo(substitute);
+  return RealCreateFontIndirectW(&substitute);
 }

@@ -8,16 +8,6 @@
 
 namespace {
 
-// Two UTF-16 units to a word, in memory order, so that each word moves with
-// one plain load or store.
-uint32_t PackUnits(const WCHAR* face, int word) {
-  uint32_t packed;
-  std::memcpy(&packed, face + 2 * word, sizeof packed);
-  return packed;
-}
-
-void UnpackUnits(uint32_t packed, WCHAR* face, int word) { std::memcpy(face + 2 * word, &packed, sizeof packed); }
-
 GdiFontRecord InitialRecord() {
   return ToGdiFontRecord(FontSpec{0, 0, 0, kStandardDialogFace});
 }
@@ -35,31 +25,40 @@ GdiFontRecord ToGdiFontRecord(const FontSpec& font) {
 }
 
 void ActiveFontCell::Publish(const GdiFontRecord& record) {
+  // The words in the order and form the readers put them into a LOGFONTW.
+  Word size[kSizeWords];
+  const int32_t heightWidth[2] = {record.height, record.width};
+  static_assert(sizeof heightWidth == sizeof size);
+  std::memcpy(size, heightWidth, sizeof size);
+  Word face[kFaceWords];
+  static_assert(sizeof face == sizeof record.face);
+  std::memcpy(face, record.face, sizeof face);
+
   const uint32_t start = sequence_.load(std::memory_order_relaxed);
   sequence_.store(start + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
-  height_.store(record.height, std::memory_order_relaxed);
-  width_.store(record.width, std::memory_order_relaxed);
+  for (size_t i = 0; i < kSizeWords; ++i) size_[i].store(size[i], std::memory_order_relaxed);
   weight_.store(record.weight, std::memory_order_relaxed);
-  for (int i = 0; i < kWords; ++i) face_[i].store(PackUnits(record.face, i), std::memory_order_relaxed);
+  for (size_t i = 0; i < kFaceWords; ++i) face_[i].store(face[i], std::memory_order_relaxed);
   sequence_.store(start + 2, std::memory_order_release);
 }
 
-void ActiveFontCell::Read(GdiFontRecord& out) const {
-  for (unsigned spins = 0;; ++spins) {
-    const uint32_t before = sequence_.load(std::memory_order_acquire);
-    if ((before & 1) == 0) {
-      out.height = height_.load(std::memory_order_relaxed);
-      out.width = width_.load(std::memory_order_relaxed);
-      out.weight = weight_.load(std::memory_order_relaxed);
-      for (int i = 0; i < kWords; ++i) UnpackUnits(face_[i].load(std::memory_order_relaxed), out.face, i);
-      std::atomic_thread_fence(std::memory_order_acquire);
-      if (sequence_.load(std::memory_order_relaxed) == before) return;
-    }
+void ActiveFontCell::ApplyToWhenContended(LOGFONTW& font) const {
+  for (unsigned spins = 0; !TryApplyTo(font); ++spins) {
     // A writer is between its two counter stores: a few dozen stores. If it
     // was pre-empted there, give it the processor instead of spinning.
     if (spins >= 64) SwitchToThread(); else YieldProcessor();
   }
+}
+
+void ActiveFontCell::Read(GdiFontRecord& out) const {
+  LOGFONTW font;
+  ApplyTo(font);
+  out.height = font.lfHeight;
+  out.width = font.lfWidth;
+  out.weight = font.lfWeight;
+  static_assert(sizeof out.face == sizeof font.lfFaceName);
+  std::memcpy(out.face, font.lfFaceName, sizeof out.face);
 }
 
 ActiveFontCell PublishedActiveFont{InitialRecord()};

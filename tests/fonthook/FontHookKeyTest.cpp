@@ -60,8 +60,12 @@ TEST_P(FontHookKeyMode, F12BitZeroDecides) {
   const LOGFONTW request = Request(c.face, c.height);
   Call(request);
   EXPECT_EQ(!PassedOn(request), c.substituted);
-  if (c.substituted) EXPECT_EQ(std::wstring(g_gdi.record.lfFaceName), L"Tahoma");
-  if (c.pressF12) EXPECT_EQ(F12Pending(), !c.queriesKey) << "whether the hook asked for F12";
+  if (c.substituted) {
+    EXPECT_EQ(std::wstring(g_gdi.record.lfFaceName), L"Tahoma");
+  }
+  if (c.pressF12) {
+    EXPECT_EQ(F12Pending(), !c.queriesKey) << "whether the hook asked for F12";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FontHookKeyMode, ::testing::ValuesIn(kKeyCases),

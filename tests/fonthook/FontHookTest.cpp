@@ -1,6 +1,8 @@
 // FontHook's decision and substitution, seen from what GDI would receive.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <cwchar>
 #include <ostream>
 
 #include "AllocationCounter.h"
@@ -64,6 +66,25 @@ TEST_P(FontHookDecision, SubstitutesOnlyTheStandardDialogFont) {
 INSTANTIATE_TEST_SUITE_P(Requests, FontHookDecision, ::testing::ValuesIn(kDecisionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The face is compared in pieces of several units: a change of either byte of
+// any one of the 13 units must still pass the request on.
+TEST_F(FontHookFixture, ADifferenceInAnyByteOfTheThirteenUnitsPassesOn) {
+  for (int unit = 0; unit < 13; ++unit)
+    for (WCHAR flip : {WCHAR(0x0001), WCHAR(0x0100), WCHAR(0x8000)}) {
+      g_gdi = GdiCall{};
+      LOGFONTW request = Request(kDlg, -11);
+      request.lfFaceName[unit] ^= flip;
+      Call(request);
+      EXPECT_TRUE(PassedOn(request)) << "unit " << unit << " changed by " << std::hex << unsigned(flip);
+    }
+  // And the 13 units untouched, with every later unit set, still match.
+  g_gdi = GdiCall{};
+  LOGFONTW request = Request(kDlg, 0);
+  for (int unit = 13; unit < LF_FACESIZE; ++unit) request.lfFaceName[unit] = WCHAR(0xFFFF);
+  Call(request);
+  EXPECT_FALSE(PassedOn(request));
+}
+
 TEST_F(FontHookFixture, SubstitutionKeepsEveryOtherFieldOfTheRequest) {
   const LOGFONTW request = Request(kDlg, -11);
   Call(request);
@@ -80,6 +101,14 @@ TEST_F(FontHookFixture, SubstitutionKeepsEveryOtherFieldOfTheRequest) {
   EXPECT_EQ(got.lfPitchAndFamily, request.lfPitchAndFamily);
   // The active weight replaces the request's 700.
   EXPECT_EQ(got.lfWeight, 600);
+  // Byte for byte: the request with the four active fields, nothing else.
+  LOGFONTW expected = request;
+  expected.lfHeight = -21;
+  expected.lfWidth = 11;
+  expected.lfWeight = 600;
+  std::memset(expected.lfFaceName, 0, sizeof expected.lfFaceName);
+  std::wcscpy(expected.lfFaceName, L"Tahoma");
+  EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0);
 }
 
 TEST_F(FontHookFixture, ActiveZerosAreUsedAsTheyStand) {

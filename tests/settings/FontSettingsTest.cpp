@@ -54,34 +54,75 @@ TEST(GdiFontRecordOf, CutsLongFacesTo31UnitsAndZeroFills) {
   }
 }
 
-// Readers on several threads never see a mixture of two published fonts.
+// Readers on several threads never see a mixture of two published fonts,
+// whether they read a record or fill a LOGFONTW as the hook does; in the
+// LOGFONTW every field but the four published ones stays as the reader set it.
 TEST(ActiveFontCellTest, ReadersSeeWholeRecordsWhileTheWriterSwaps) {
-  const FontSpec fonts[] = {{-11, 0, 400, "A"}, {-30, 12, 700, std::string(31, 'W')}, {0, 0, 0, "Courier New"}};
+  // Every field and every word of the face differs between neighbours, so a
+  // word from another record shows wherever it lands.
+  const FontSpec fonts[] = {{-11, 0, 400, "A"},
+                            {-30, 12, 700, std::string(31, 'W')},
+                            {0, 0, 0, "Courier New"},
+                            {-7, 3, 100, ""},
+                            {-40, 20, 900, std::string(17, 'k')}};
   std::vector<GdiFontRecord> records;
   for (const FontSpec& f : fonts) records.push_back(ToGdiFontRecord(f));
   ActiveFontCell cell(records[0]);
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> mixtures{0}, reads{0};
+  LOGFONTW callerFields;
+  std::memset(&callerFields, 0xA5, sizeof callerFields);
+  const auto matches = [&](int32_t height, int32_t width, int32_t weight, const WCHAR* face) {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (height == records[i].height && width == records[i].width && weight == records[i].weight &&
+          std::memcmp(face, records[i].face, sizeof records[i].face) == 0)
+        return static_cast<int>(i);
+    return -1;
+  };
+
+  constexpr int kReaders = 4;
+  constexpr long kMinimumReadsPerReader = 200000;
+  constexpr long kMinimumSwaps = 200000;
+  std::atomic<bool> writerDone{false};
+  std::atomic<int> readersPastMinimum{0};
+  std::atomic<long> mixtures{0}, fieldsTouched{0}, reads{0};
+  std::vector<std::atomic<long>> seenPerRecord(records.size());
   std::vector<std::thread> readers;
-  for (int t = 0; t < 4; ++t)
-    readers.emplace_back([&] {
-      while (!stop) {
-        GdiFontRecord seen;
-        cell.Read(seen);
-        bool whole = false;
-        for (const GdiFontRecord& r : records)
-          whole |= seen.height == r.height && seen.width == r.width && seen.weight == r.weight &&
-                   std::memcmp(seen.face, r.face, sizeof r.face) == 0;
-        if (!whole) ++mixtures;
+  for (int t = 0; t < kReaders; ++t)
+    readers.emplace_back([&, t] {
+      for (long n = 0; n < kMinimumReadsPerReader || !writerDone; ++n) {
+        int match;
+        if ((n + t) % 2 == 0) {
+          GdiFontRecord seen;
+          cell.Read(seen);
+          match = matches(seen.height, seen.width, seen.weight, seen.face);
+        } else {
+          LOGFONTW font = callerFields;
+          cell.ApplyTo(font);
+          match = matches(font.lfHeight, font.lfWidth, font.lfWeight, font.lfFaceName);
+          LOGFONTW others = font;
+          others.lfHeight = callerFields.lfHeight;
+          others.lfWidth = callerFields.lfWidth;
+          others.lfWeight = callerFields.lfWeight;
+          std::memcpy(others.lfFaceName, callerFields.lfFaceName, sizeof others.lfFaceName);
+          if (std::memcmp(&others, &callerFields, sizeof others) != 0) ++fieldsTouched;
+        }
+        if (match < 0) ++mixtures; else ++seenPerRecord[match];
         ++reads;
+        if (n + 1 == kMinimumReadsPerReader) ++readersPastMinimum;
       }
     });
-  for (int i = 0; i < 200000; ++i) cell.Publish(records[i % 3]);
-  stop = true;
+  long swaps = 0;
+  for (; swaps < kMinimumSwaps || readersPastMinimum < kReaders; ++swaps)
+    cell.Publish(records[swaps % records.size()]);
+  writerDone = true;
   for (auto& t : readers) t.join();
+
   EXPECT_EQ(mixtures.load(), 0) << "of " << reads.load() << " reads";
-  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(fieldsTouched.load(), 0);
+  // The reads really did overlap the swaps: more than one record was seen.
+  int distinct = 0;
+  for (auto& seen : seenPerRecord) distinct += seen > 0;
+  EXPECT_GT(distinct, 1) << "after " << swaps << " swaps";
 }
 
 }  // namespace
