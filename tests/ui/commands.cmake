@@ -5,3 +5,7 @@ glintwork_add_test(NAME ui_commands_tests PLUGIN
                            FontChooserTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
 target_include_directories(ui_commands_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
 glintwork_add_test(NAME ui_mode_buttons_tests PLUGIN SOURCES SettingsWindowDriver.cpp ModeButtonsTest.cpp)
+# Real key presses and clicks go to whichever window is in front: one such
+# program at a time.
+glintwork_add_test(NAME ui_face_choice_input_tests PLUGIN SOURCES SettingsWindowDriver.cpp FaceChoiceInputTest.cpp
+                   LOCKS keyboard)
