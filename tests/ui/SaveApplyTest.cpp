@@ -206,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"Save4Height", kSave, 4, 0, "2147483648"},
                       InvalidCase{"Apply1Weight", kApply, 1, 2, " 7"},
                       InvalidCase{"Apply4Width", kApply, 4, 1, "12345678901234567890"},
-                      InvalidCase{"Save2HeightPageOfDigits", kSave, 2, 0, std::string(30000, '9')}),
+                      InvalidCase{"Save2HeightPageOfDigits", kSave, 2, 0, std::string(30000, '9')},
+                      InvalidCase{"Apply1HeightZeroThenSign", kApply, 1, 0, "0-5"},
+                      InvalidCase{"Save3WidthZerosThenSign", kSave, 3, 1, "00+7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
