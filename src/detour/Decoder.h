@@ -37,14 +37,25 @@ struct Instruction {
   uint8_t immSize = 0;
 };
 
-// Decodes the instruction at code, reading at most `available` bytes. Returns
-// false for an encoding it does not know, an invalid one, or one longer than
-// `available` or than 15 bytes; out is then unspecified. Also false for the
-// few valid forms whose meaning a moved copy cannot keep: xbegin (its
-// relative fallback address has no Flow), near branches with a 66 prefix on
-// x64 (Intel and AMD disagree on them) and rel8 branches with one on x86 (the
-// target wraps at 64 KB), and EIP-relative operands (x64 with 67: the target
-// wraps at 4 GB).
+// Decodes the instruction at code, reading at most `available` bytes.
+//
+// When it accepts an instruction that the CPU executes, its answer (length,
+// flow, branch field, RIP-relative field, immediate bytes) is exact. It follows the
+// encoding's structure (prefixes, the opcode maps, ModRM/SIB/displacement,
+// immediates, the VEX/EVEX/XOP field layouts) and does not check validity
+// beyond it: some encodings that raise #UD (prefix and opcode pairs that do
+// not exist, VEX/EVEX/XOP fields out of range, 3DNow! suffixes without an
+// instruction, reserved x87 forms) are accepted with the length their
+// structure gives. That is harmless where it is used: such code faults in a
+// moved copy just as it would have faulted in place.
+//
+// Returns false (out is then unspecified) for an opcode its tables leave
+// undefined or mark invalid in the architecture, for an encoding longer than
+// `available` or than 15 bytes, and for the few valid forms whose meaning a
+// moved copy cannot keep: xbegin (its relative fallback address has no Flow),
+// near branches with a 66 prefix on x64 (Intel and AMD disagree on them) and
+// rel8 branches with one on x86 (the target wraps at 64 KB), and EIP-relative
+// operands (x64 with 67: the target wraps at 4 GB).
 bool Decode(const uint8_t* code, size_t available, Arch arch, Instruction& out);
 
 }  // namespace detour

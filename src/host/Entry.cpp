@@ -7,10 +7,11 @@
 #include "host/HostApi.h"
 #include "settings/SettingsFile.h"
 
-extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
-  // A null record is the host's unload call: nothing is undone, because the
-  // host may still hold addresses of our records and handlers.
-  if (info == nullptr) return 0;
+namespace {
+
+// The load itself; handlersRegistered is set as soon as the host holds the
+// addresses of our handlers.
+int Start(HINSTANCE instance, PluginInfo* info, bool& handlersRegistered) {
   if (info->hostVersion != kHostVersion) return 0;
   if (info->lookupFunction == nullptr) return 0;
   if (BindHostFunctions(info->lookupFunction) != 0) return 0;
@@ -19,6 +20,7 @@ extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
   HostApi.info = info;
   HostApi.moduleInstance = instance;
 
+  handlersRegistered = true;
   info->registerByKey("toggleaction", reinterpret_cast<void*>(&OnToggleAction));
   info->registerByKey("hookcommand", reinterpret_cast<void*>(&OnHookCommand));
 
@@ -32,4 +34,23 @@ extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
   // and the actions exist even when the hook stays out.
   InstallFontHook();
   return 1;
+}
+
+}  // namespace
+
+extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
+  // A null record is the host's unload call: nothing is undone, because the
+  // host may still hold addresses of our records and handlers.
+  if (info == nullptr) return 0;
+
+  // No exception may unwind into the host. One (out of memory) ends the
+  // start-up where it stood: settings loaded only in part register no action
+  // that could save them over the file. Once the host holds our handlers we
+  // are loaded, and they answer for whatever was registered.
+  bool handlersRegistered = false;
+  try {
+    return Start(instance, info, handlersRegistered);
+  } catch (...) {
+    return handlersRegistered ? 1 : 0;
+  }
 }

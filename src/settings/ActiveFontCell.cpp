@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fonthook/WidenFaceName.h"
+#include "settings/WidenFaceName.h"
 #include "settings/FontSettings.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fonthook/WidenFaceName.h"
+#include "settings/WidenFaceName.h"
 #include "host/HostApi.h"
 #include "settings/ActiveFontCell.h"
 #include "settings/FontSettings.h"

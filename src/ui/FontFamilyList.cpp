@@ -20,6 +20,16 @@ int CALLBACK CollectFontName(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LP
   return 1;
 }
 
+// No exception may unwind through GDI: one (out of memory) ends the
+// enumeration, keeping the names collected so far.
+int CALLBACK CollectFontNameGuarded(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM data) {
+  try {
+    return CollectFontName(font, metrics, type, data);
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 void EnumerateFontFamilies() {
@@ -27,7 +37,7 @@ void EnumerateFontFamilies() {
   if (screen != nullptr) {
     LOGFONTA everyFamily{};
     everyFamily.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExA(screen, &everyFamily, CollectFontName, 0, 0);
+    EnumFontFamiliesExA(screen, &everyFamily, CollectFontNameGuarded, 0, 0);
     ReleaseDC(nullptr, screen);
   }
   // std::string orders by char_traits<char>, which compares bytes as unsigned

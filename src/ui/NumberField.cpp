@@ -1,35 +1,7 @@
 #include "ui/NumberField.h"
 
 #include <cstddef>
-#include <limits>
-#include <regex>
 #include <vector>
-
-namespace {
-
-// The longest text that can hold an in-range value once its leading zeros are
-// gone: a sign and ten digits.
-constexpr size_t kLongestInRangeText = 11;
-
-const std::regex& WholeNumberPattern() {
-  // Compiled at the first read and kept: the live preview reads up to three
-  // fields per keystroke.
-  static const std::regex pattern("^[+-]?\\d+$", std::regex::ECMAScript);
-  return pattern;
-}
-
-// The text with the zeros after its sign dropped, keeping one digit when all
-// of them were zeros. It matches the pattern exactly when the text does, and
-// no in-range value needs more than kLongestInRangeText characters of it.
-std::string WithoutLeadingZeros(const std::string& text) {
-  const size_t signLength = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-  size_t firstKept = signLength;
-  while (firstKept < text.size() && text[firstKept] == '0') ++firstKept;
-  if (firstKept > signLength && firstKept == text.size()) --firstKept;  // "000" stays "0"
-  return text.substr(0, signLength) + text.substr(firstKept);
-}
-
-}  // namespace
 
 std::string ReadControlText(HWND window, int controlId) {
   HWND control = GetDlgItem(window, controlId);
@@ -40,26 +12,29 @@ std::string ReadControlText(HWND window, int controlId) {
   return std::string(buffer.data());
 }
 
-bool ReadWholeNumber(HWND window, int controlId, int32_t& value) {
-  const std::string text = WithoutLeadingZeros(ReadControlText(window, controlId));
-  // A longer text is out of range if it is a number at all, and the regex
-  // engine matches recursively: a pasted page of digits would overflow the
-  // stack of the host's user-interface thread.
-  if (text.size() > kLongestInRangeText) return false;
-  try {
-    if (!std::regex_match(text, WholeNumberPattern())) return false;
-  } catch (const std::exception&) {
-    return false;  // the engine gave up (resources); treat as not a number
-  }
+bool ParseWholeNumber(const std::string& text, int32_t& value) {
+  // An optional sign, first and only first, then one or more ASCII digits.
+  size_t next = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) next = 1;
+  if (next == text.size()) return false;
 
-  const bool negative = text[0] == '-';
-  int64_t magnitude = 0;
-  for (char c : text) {
-    if (c == '+' || c == '-') continue;
-    magnitude = magnitude * 10 + (c - '0');
+  // The magnitude is checked after every digit, so it never passes 2^31 by
+  // more than one digit's worth; leading zeros leave it at 0.
+  const uint64_t limit = negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1;
+  uint64_t magnitude = 0;
+  for (; next < text.size(); ++next) {
+    const char c = text[next];
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    // Out of range whatever follows: either more digits (still out of range)
+    // or anything else (not a whole number).
+    if (magnitude > limit) return false;
   }
-  const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
-  if (magnitude > limit) return false;
-  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
   return true;
+}
+
+bool ReadWholeNumber(HWND window, int controlId, int32_t& value) {
+  return ParseWholeNumber(ReadControlText(window, controlId), value);
 }

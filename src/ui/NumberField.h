@@ -7,6 +7,9 @@
 
 // The control's whole text (empty when it has none or does not exist).
 std::string ReadControlText(HWND window, int controlId);
-// True with the value stored when the field holds a whole number that fits
-// in 32 bits; false with value untouched otherwise.
+// True with the value stored when text is an optional "+" or "-" followed by
+// one or more ASCII digits and nothing else, and its value fits in 32 bits;
+// false with value untouched otherwise.
+bool ParseWholeNumber(const std::string& text, int32_t& value);
+// ParseWholeNumber of the control's text.
 bool ReadWholeNumber(HWND window, int controlId, int32_t& value);

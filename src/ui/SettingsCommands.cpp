@@ -11,7 +11,7 @@
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/NumberField.h"
-#include "ui/SettingsDialog.h"
+#include "ui/PresetPanel.h"
 #include "ui/SettingsDialogIds.h"
 
 namespace {
@@ -63,29 +63,25 @@ void ShowInvalidNumber(int n, int field) {
 }
 
 // Refreshes preset n's preview from what its controls hold now; a field
-// that is not a whole number leaves the preview as it is.
-void PreviewFromControls(HWND window, int n) {
+// that is not a whole number leaves the preview as it is. For a choice from
+// the face box's list, the face is the chosen item: the box's edit field
+// takes the item's text only after the notification.
+void PreviewFromControls(HWND window, int n, bool faceChosenFromList) {
   const PresetControlIds& panel = kPresetControls[n - 1];
   const NumberFieldIds fields = NumberFieldsOf(n);
   int32_t numbers[3] = {};
   for (int field = 0; field < 3; ++field)
     if (!ReadWholeNumber(window, fields.ids[field], numbers[field])) return;
-  PreviewPreset(window, panel.preview, numbers[0], numbers[1], numbers[2], ReadControlText(window, panel.face));
+  const std::string face = faceChosenFromList ? SelectedFaceText(window, panel.face) : ReadControlText(window, panel.face);
+  PreviewPreset(window, panel.preview, numbers[0], numbers[1], numbers[2], face);
 }
 
 // Puts preset n as it stands in memory into its fields, face box and preview.
 void ShowPreset(HWND window, int n) {
-  const PresetControlIds& panel = kPresetControls[n - 1];
   // Copied first: each field's EN_CHANGE re-enters the handler while we fill.
   const FontSpec preset = FontSettings.presets[n - 1];
-  SetDlgItemTextA(window, panel.height, std::to_string(preset.height).c_str());
-  SetDlgItemTextA(window, panel.width, std::to_string(preset.width).c_str());
-  SetDlgItemTextA(window, panel.weight, std::to_string(preset.weight).c_str());
-  // No match gives CB_ERR, which leaves the box with no selection and no text.
-  const LRESULT found =
-      SendDlgItemMessageA(window, panel.face, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(preset.face.c_str()));
-  SendDlgItemMessageA(window, panel.face, CB_SETCURSEL, WPARAM(found), 0);
-  PreviewPreset(window, panel.preview, preset.height, preset.width, preset.weight, preset.face);
+  ShowPresetValues(window, n, preset);
+  PreviewPreset(window, kPresetControls[n - 1].preview, preset.height, preset.width, preset.weight, preset.face);
 }
 
 void ResetPreset(HWND window, int n) {
@@ -133,11 +129,6 @@ bool SaveAndApply(HWND window) {
 
 }  // namespace
 
-void ReadPresetFace(HWND window, int faceBoxId, std::string& face) {
-  const std::string text = ReadControlText(window, faceBoxId);
-  face = text.size() >= 2 ? text : std::string(kStandardDialogFace);
-}
-
 void ChoosePresetFont(HWND window, int n) {
   // Copied: the chooser runs its own message loop, and commands of the
   // settings window (it has no owner to disable) can change the preset meanwhile.
@@ -165,35 +156,31 @@ void ChoosePresetFont(HWND window, int n) {
   ShowPreset(window, n);
 }
 
-INT_PTR HandleSettingsCommand(HWND window, int controlId, int notification) {
+CommandEnd HandleSettingsCommand(HWND window, int controlId, int notification) {
   if (notification == EN_CHANGE || notification == CBN_SELCHANGE) {
     const int n = PresetOfEditedControl(controlId);
-    if (n != 0) PreviewFromControls(window, n);
+    const bool faceChosenFromList = notification == CBN_SELCHANGE && n != 0 && controlId == kPresetControls[n - 1].face;
+    if (n != 0) PreviewFromControls(window, n, faceChosenFromList);
   }
 
-  if (controlId == IDC_GW_CANCEL) {
-    CloseSettingsWindow();
-    return TRUE;
-  }
-  if (controlId == IDC_GW_SAVE || controlId == IDC_GW_APPLY) {
-    if (SaveAndApply(window) && controlId == IDC_GW_SAVE) CloseSettingsWindow();
-    return TRUE;
-  }
+  if (controlId == IDC_GW_CANCEL) return CommandEnd::CloseWindow;
+  if (controlId == IDC_GW_SAVE || controlId == IDC_GW_APPLY)
+    return SaveAndApply(window) && controlId == IDC_GW_SAVE ? CommandEnd::CloseWindow : CommandEnd::KeepWindow;
   for (const ModeButton& button : kModeButtons) {
     if (controlId == button.id) {
       ChangeMode(window, button);
-      return TRUE;
+      return CommandEnd::KeepWindow;
     }
   }
   for (int n = 1; n <= kPresetCount; ++n) {
     if (controlId == kPresetControls[n - 1].reset) {
       ResetPreset(window, n);
-      return TRUE;
+      return CommandEnd::KeepWindow;
     }
     if (controlId == kPresetControls[n - 1].chooser) {
       ChoosePresetFont(window, n);
-      return TRUE;
+      return CommandEnd::KeepWindow;
     }
   }
-  return TRUE;
+  return CommandEnd::KeepWindow;
 }

@@ -1,14 +1,11 @@
 #include "ui/SettingsDialog.h"
 
-#include <algorithm>
-#include <cstdio>
-
-#include "fonthook/WidenFaceName.h"
 #include "host/HostApi.h"
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/DialogKeyboard.h"
 #include "ui/FontFamilyList.h"
+#include "ui/PresetPanel.h"
 #include "ui/SettingsCommands.h"
 #include "ui/SettingsDialogIds.h"
 
@@ -16,15 +13,8 @@ namespace {
 
 HWND settingsWindow = nullptr;
 bool settingsShown = false;
-// The font each preview label (1593 to 1596) holds; the window owns them.
-HFONT previewFonts[kPresetCount] = {};
 
 constexpr int kFaceBoxes[kPresetCount] = {IDC_GW_FACE1, IDC_GW_FACE2, IDC_GW_FACE3, IDC_GW_FACE4};
-
-int PreviewSlot(int labelId) {
-  const int slot = labelId - IDC_GW_PREVIEW1;
-  return slot >= 0 && slot < kPresetCount ? slot : -1;
-}
 
 // Once a window exists, the host's message loop (and our keyboard hook) can
 // call into this module at any time, so the module must never be unloaded
@@ -38,19 +28,6 @@ void PinModule() {
                               reinterpret_cast<LPCWSTR>(&SettingsDialogProc), &self) != FALSE;
 }
 
-void SetDecimal(HWND window, int controlId, int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%i", static_cast<int>(value));
-  SetDlgItemTextA(window, controlId, text);
-}
-
-// No match (CB_ERR) selects nothing and leaves the box's text empty.
-void SelectFace(HWND window, int faceBox, const std::string& face) {
-  const LRESULT found =
-      SendDlgItemMessageA(window, faceBox, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(face.c_str()));
-  SendDlgItemMessageA(window, faceBox, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
-}
-
 void CheckModeButton(HWND window, int32_t mode) {
   int button = 0;
   switch (mode) {
@@ -60,16 +37,6 @@ void CheckModeButton(HWND window, int32_t mode) {
     default: return;  // a value from the file outside the three: none checked
   }
   SendDlgItemMessageA(window, button, BM_SETCHECK, BST_CHECKED, 0);
-}
-
-void DeletePreviewFonts(HWND window) {
-  for (int slot = 0; slot < kPresetCount; ++slot) {
-    if (previewFonts[slot] == nullptr) continue;
-    // The label must not keep a handle that is about to be freed.
-    SendDlgItemMessageW(window, IDC_GW_PREVIEW1 + slot, WM_SETFONT, 0, FALSE);
-    DeleteObject(previewFonts[slot]);
-    previewFonts[slot] = nullptr;
-  }
 }
 
 void PreviewAllPresets(HWND window) {
@@ -90,7 +57,8 @@ void ToggleSettingsWindow() {
     // filled by WM_INITDIALOG.
     HWND created = CreateDialogParamA(HostApi.moduleInstance, MAKEINTRESOURCEA(IDD_GLINTWORK_SETTINGS),
                                       HostApi.mainWindow, SettingsDialogProc, 0);
-    if (created == nullptr) return;
+    // A window whose initialisation failed is destroyed before this returns.
+    if (created == nullptr || !IsWindow(created)) return;
     settingsWindow = created;
     settingsShown = false;
     InstallDialogKeyboard(created);
@@ -105,7 +73,9 @@ void CloseSettingsWindow() {
   if (settingsWindow != nullptr) DestroyWindow(settingsWindow);
 }
 
-INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+namespace {
+
+INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_INITDIALOG:
       settingsWindow = window;
@@ -115,7 +85,8 @@ INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
       PreviewAllPresets(window);
       return TRUE;  // the dialog manager focuses the first Tab stop
     case WM_COMMAND:
-      HandleSettingsCommand(window, LOWORD(wParam), HIWORD(wParam));
+      if (HandleSettingsCommand(window, LOWORD(wParam), HIWORD(wParam)) == CommandEnd::CloseWindow)
+        CloseSettingsWindow();
       return TRUE;
     case WM_DESTROY:
       // Reached however the window ends, the host destroying its main window
@@ -127,6 +98,24 @@ INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
       return FALSE;
     default:
       return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  // No exception may unwind through the dialog manager into the host. One
+  // (out of memory) abandons the message's work where it stood.
+  try {
+    return HandleDialogMessage(window, message, wParam);
+  } catch (...) {
+    if (message == WM_INITDIALOG) {
+      // A window filled only in part would let a SAVE store its empty
+      // fields and boxes: it ends instead, as if it could not be created.
+      DestroyWindow(window);
+      return FALSE;
+    }
+    return message == WM_COMMAND ? TRUE : FALSE;
   }
 }
 
@@ -142,37 +131,6 @@ void FillSettingsDialog(HWND window) {
   for (int n = 1; n <= kPresetCount; ++n) {
     // A copy: each field's EN_CHANGE re-enters the command handler.
     const FontSpec preset = FontSettings.presets[n - 1];
-    const PresetControlIds& ids = kPresetControls[n - 1];
-    SetDecimal(window, ids.height, preset.height);
-    SetDecimal(window, ids.width, preset.width);
-    SetDecimal(window, ids.weight, preset.weight);
-    SelectFace(window, ids.face, preset.face);
+    ShowPresetValues(window, n, preset);
   }
-}
-
-void PreviewPreset(HWND window, int labelId, int32_t height, int32_t width, int32_t weight, std::string face) {
-  if (face.size() < 2) face = kStandardDialogFace;
-
-  LOGFONTW request{};
-  request.lfHeight = height;
-  request.lfWidth = width;
-  request.lfWeight = weight;
-  // Cut to 31 units so that the face always ends within the field.
-  const std::wstring wide = WidenFaceName(face);
-  std::copy_n(wide.begin(), std::min<size_t>(wide.size(), LF_FACESIZE - 1), request.lfFaceName);
-
-  // By name, so that the font hook sees the preview like any other request.
-  HFONT font = CreateFontIndirectW(&request);
-  if (font == nullptr) return;
-
-  HWND label = GetDlgItem(window, labelId);
-  const int slot = PreviewSlot(labelId);
-  if (label == nullptr || slot < 0) {
-    // No label to hold it (the window is gone): it would only leak.
-    DeleteObject(font);
-    return;
-  }
-  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  if (previewFonts[slot] != nullptr) DeleteObject(previewFonts[slot]);
-  previewFonts[slot] = font;
 }

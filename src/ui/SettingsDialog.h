@@ -3,7 +3,6 @@
 // host's main window, created on first use and shown and hidden in turn.
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,3 @@ HWND SettingsWindowHandle();
 
 INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void FillSettingsDialog(HWND window);
-// Creates a font for the preset values and sets it on a preview label,
-// deleting the label's previous preview font.
-void PreviewPreset(HWND window, int labelId, int32_t height, int32_t width, int32_t weight, std::string face);

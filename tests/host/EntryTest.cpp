@@ -1,6 +1,13 @@
 // The entry's checks and its calls into the host, through the real DLL.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <thread>
+
+#include "BoxWatcher.h"
+#include "FailingMalloc.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 
@@ -96,5 +103,82 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedHost{"LacksUndoOnStateChange", 0x20E, true, "Undo_OnStateChange", kFunctionsInOrder},
                       RefusedHost{"LacksPluginRegister", 0x20E, true, "plugin_register", kFunctionsInOrder}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Out of memory during start-up: no exception reaches the host. The
+// plug-in's heap refuses its next allocation from a given point on: the entry
+// call itself, or a system call that the start-up makes.
+HANDLE WINAPI RefusingSnapshot(DWORD flags, DWORD process) {
+  FailingMalloc::RefuseNext(1);
+  return CreateToolhelp32Snapshot(flags, process);
+}
+
+struct OutOfMemoryCase {
+  const char* name;
+  // Where the refusal starts: the entry call (the first allocation is the
+  // settings path), or the hook's gathering of the process's threads (after
+  // the actions are registered).
+  bool fromHookInstallation;
+  size_t actionsRegistered;
+};
+void PrintTo(const OutOfMemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class OutOfMemoryStartTest : public ::testing::TestWithParam<OutOfMemoryCase> {
+ protected:
+  void SetUp() override { testsupport::RemoveSettings(); }
+  void TearDown() override { testsupport::RemoveSettings(); }
+};
+
+TEST_P(OutOfMemoryStartTest, AnswersOneOnceTheHandlersAreRegistered) {
+  const OutOfMemoryCase& c = GetParam();
+  // A file whose presets a start-up that read only part of it must not
+  // write back over.
+  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
+  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
+  const std::string file =
+      "[Default]\r\nMode=0\r\nHeight=-30\r\nWidth=0\r\nWeight=0\r\nFace=A face longer than fifteen\r\n"
+      "[1]\r\nHeight=-31\r\nWidth=1\r\nWeight=100\r\nFace=Another long face name here\r\n";
+  testsupport::WriteFile(testsupport::SettingsFile(), file);
+
+  // Another thread, so that the hook's installation has one to gather.
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread other([stop] { WaitForSingleObject(stop, INFINITE); });
+
+  HMODULE module = LoadLibraryW((testhost::ProgramFolder() + GLINTWORK_DLL_FILE).c_str());
+  ASSERT_NE(module, nullptr);
+  FailingMalloc heap(module);
+  ASSERT_TRUE(heap.active()) << "the plug-in does not import malloc";
+  ImportPatch snapshot(module, "kernel32.dll", "CreateToolhelp32Snapshot", reinterpret_cast<void*>(&RefusingSnapshot));
+  ASSERT_TRUE(snapshot.active());
+  if (!c.fromHookInstallation) FailingMalloc::RefuseNext(1);
+
+  StandInHost host;
+  testsupport::BoxWatcher boxes;
+  EXPECT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
+  FailingMalloc::RefuseNext(0);
+  EXPECT_GT(FailingMalloc::refused(), 0) << "no allocation failed: the case tests nothing";
+  EXPECT_EQ(HandlerKeys(host), (std::vector<std::string>{"toggleaction", "hookcommand"}));
+  EXPECT_EQ(host.actions.size(), c.actionsRegistered);
+  EXPECT_TRUE(boxes.Seen().empty()) << "a message was shown";
+
+  if (c.actionsRegistered == 0) {
+    // The handlers answer, for nothing; the file is as it was.
+    EXPECT_FALSE(host.RunCommand(StandInHost::kFirstCommandId));
+    EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), file);
+  } else {
+    // Fully loaded: the actions work and save what the file held.
+    EXPECT_TRUE(host.RunCommand(host.CommandIdOf("HFGW_1")));
+    const std::string saved = testsupport::ReadFile(testsupport::SettingsFile());
+    EXPECT_NE(saved.find("Face=Another long face name here"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Height=-31"), std::string::npos) << saved;
+  }
+  SetEvent(stop);
+  other.join();
+  CloseHandle(stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, OutOfMemoryStartTest,
+                         ::testing::Values(OutOfMemoryCase{"FromTheEntryCall", false, 0},
+                                           OutOfMemoryCase{"FromTheHookInstallation", true, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

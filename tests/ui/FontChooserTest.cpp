@@ -94,10 +94,12 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
   }
 
   // Opens the chooser of preset n with a helper that picks a face other than
-  // the preset's and size 20, then presses the given button.
-  void RunChooser(int n, int button) {
+  // the preset's (and, with unlistedOnly, one that preset n's face box does
+  // not list) and size 20, then presses the given button.
+  void RunChooser(int n, int button, bool unlistedOnly = false) {
     HWND settings = window();
-    BoxWatcher watcher([this, settings, button](const SeenBox& box) {
+    HWND faceBox = Control(kPanels[n - 1].faceBox);
+    BoxWatcher watcher([this, settings, faceBox, button, unlistedOnly](const SeenBox& box) {
       if (box.caption != L"Font" || GetDlgItem(box.window, kFaceList) == nullptr) return false;
       std::lock_guard<std::mutex> lock(visit_.mutex);
       visit_.seen = true;
@@ -110,7 +112,9 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
       const int count = int(SendMessageA(faces, CB_GETCOUNT, 0, 0));
       for (int i = 0; i < count; ++i) {
         const std::string face = ComboItem(faces, i);
-        if (face != visit_.startFace && !face.empty()) {
+        const bool listed =
+            SendMessageA(faceBox, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(face.c_str())) >= 0;
+        if (face != visit_.startFace && !face.empty() && !(unlistedOnly && listed)) {
           Pick(box.window, kFaceList, i);
           visit_.chosenFace = face;
           break;
@@ -155,7 +159,7 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
   const std::string weight = Text(p.weight);
   EXPECT_TRUE(weight == "400" || weight == "700") << weight;
   const int listed = FindExact(p.faceBox, visit_.chosenFace);
-  EXPECT_EQ(Text(p.faceBox), listed >= 0 ? ItemText(p.faceBox, listed) : std::string());
+  EXPECT_EQ(Text(p.faceBox), listed >= 0 ? ItemText(p.faceBox, listed) : visit_.chosenFace);
 
   const LOGFONTW preview = PreviewFont(p.label);
   EXPECT_EQ(preview.lfHeight, height);
@@ -174,6 +178,27 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
   Click(kCancel);
   RunAction("HFGW_RESET");
   EXPECT_EQ(FilePreset(n), (FileFont{height, 0, std::stoi(weight), visit_.chosenFace}));
+}
+
+// The chooser names faces by family, the face boxes list full names: a face
+// it returns that the box lacks is shown as the box's text and SAVE keeps it.
+TEST_P(FontChooserTest, UnlistedChoiceSurvivesSave) {
+  const int n = GetParam();
+  const Panel& p = kPanels[n - 1];
+  RunChooser(n, IDOK, true);
+  if (visit_.chosenFace.empty()) GTEST_SKIP() << "every face the chooser offers is listed in the face box here";
+  ASSERT_LT(FindExact(p.faceBox, visit_.chosenFace), 0);
+  EXPECT_EQ(Text(p.faceBox), visit_.chosenFace);
+  EXPECT_EQ(SendMessageA(Control(p.faceBox), CB_GETCURSEL, 0, 0), CB_ERR);
+
+  Click(kSave);
+  EXPECT_FALSE(WindowOpen()) << "SAVE did not close the window";
+  EXPECT_EQ(FilePreset(n).face, visit_.chosenFace);
+  for (int other = 1; other <= 4; ++other) {
+    if (other != n) {
+      EXPECT_EQ(FilePreset(other), kStartPresets[other - 1]) << "preset " << other;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, FontChooserTest, ::testing::Values(1, 2, 3, 4),

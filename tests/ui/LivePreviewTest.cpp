@@ -114,16 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaceCase{"FortyCutTo31", std::string(40, 'w'), std::string(31, 'w')}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LivePreviewTest, ChoosingAFaceFromTheListRefreshes) {
-  for (int n = 1; n <= 4; ++n) {
-    const Panel& p = kPanels[n - 1];
-    ASSERT_GE(ItemCount(p.faceBox), 2) << "too few fonts listed";
-    const int index = ItemCount(p.faceBox) - 1;
-    Choose(p.faceBox, index);
-    const FileFont& start = kStartPresets[n - 1];
-    ExpectPreview(n, start.height, start.width, start.weight, ItemText(p.faceBox, index).substr(0, 31));
-  }
-}
+// Choosing from the list with real input: FaceChoiceInputTest.cpp.
 
 TEST_F(LivePreviewTest, TypingIntoTheFaceBoxDoesNotRefresh) {
   const Panel& p = kPanels[0];

@@ -38,7 +38,8 @@ TEST_P(ResetTest, PutsTheFactoryPresetInMemoryAndControlsAtOnce) {
   EXPECT_EQ(Text(p.weight), std::to_string(factory.weight));
   const int listed = FindExact(p.faceBox, "MS Shell Dlg");
   EXPECT_EQ(SendMessageA(Control(p.faceBox), CB_GETCURSEL, 0, 0), listed);
-  EXPECT_EQ(Text(p.faceBox), listed >= 0 ? ItemText(p.faceBox, listed) : std::string());
+  // Listed or not, the box shows the face that a save would store.
+  EXPECT_EQ(Text(p.faceBox), listed >= 0 ? ItemText(p.faceBox, listed) : std::string("MS Shell Dlg"));
   const LOGFONTW preview = PreviewFont(p.label);
   EXPECT_EQ(preview.lfHeight, factory.height);
   EXPECT_EQ(preview.lfWidth, factory.width);

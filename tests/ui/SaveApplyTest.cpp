@@ -206,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"Save4Height", kSave, 4, 0, "2147483648"},
                       InvalidCase{"Apply1Weight", kApply, 1, 2, " 7"},
                       InvalidCase{"Apply4Width", kApply, 4, 1, "12345678901234567890"},
-                      InvalidCase{"Save2HeightPageOfDigits", kSave, 2, 0, std::string(30000, '9')}),
+                      InvalidCase{"Save2HeightPageOfDigits", kSave, 2, 0, std::string(30000, '9')},
+                      InvalidCase{"Apply1HeightZeroThenSign", kApply, 1, 0, "0-5"},
+                      InvalidCase{"Save3WidthZerosThenSign", kSave, 3, 1, "00+7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
@@ -285,5 +287,49 @@ TEST_P(CancelTest, EndsTheWindowWithoutSavingOrAsking) {
 INSTANTIATE_TEST_SUITE_P(Ways, CancelTest,
                          ::testing::Values(CloseCase{"CancelButton", false}, CloseCase{"CloseBox", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Faces that the face boxes do not list: each box shows its face as text,
+// and a save that only changes a number stores every face as it was.
+TEST_F(SettingsCommandsTest, UnlistedFacesSurviveAnApplyOfOneNumber) {
+  const FileFont presets[4] = {{-20, 8, 400, "No Font Has This Face"},
+                               {-22, 9, 300, "MS Shell Dlg"},
+                               {-24, 10, 500, "A face name that is forty characters long"},
+                               {-26, 11, 600, "Tahoma"}};
+  WriteSettings(SettingsWith(presets));
+  Load();
+  OpenWindow();
+  ASSERT_TRUE(WindowOpen());
+  for (int n = 1; n <= 4; ++n) {
+    const Panel& p = kPanels[n - 1];
+    const int listed = FindExact(p.faceBox, presets[n - 1].face);
+    EXPECT_EQ(Text(p.faceBox), listed >= 0 ? ItemText(p.faceBox, listed) : presets[n - 1].face) << "preset " << n;
+  }
+  ASSERT_LT(FindExact(kPanels[0].faceBox, presets[0].face), 0);
+
+  Type(kPanels[3].weight, "650");
+  BoxWatcher watcher(PressOk);
+  Click(kApply);
+  EXPECT_TRUE(watcher.Seen().empty()) << "a message was shown";
+  ASSERT_TRUE(WindowOpen());
+  for (int n = 1; n <= 4; ++n) {
+    FileFont expected = presets[n - 1];
+    if (n == 4) expected.weight = 650;
+    EXPECT_EQ(FilePreset(n), expected) << "preset " << n;
+  }
+}
+
+// With no settings file every preset is the factory one, whose face the
+// boxes show and a save stores.
+TEST_F(SettingsCommandsTest, FactoryPresetsShowAndKeepMsShellDlg) {
+  Load();
+  OpenWindow();
+  ASSERT_TRUE(WindowOpen());
+  for (const Panel& p : kPanels) EXPECT_EQ(Text(p.faceBox), "MS Shell Dlg") << "face box " << p.faceBox;
+  Type(kPanels[0].height, "-9");
+  Click(kSave);
+  EXPECT_FALSE(WindowOpen());
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n).face, "MS Shell Dlg") << "preset " << n;
+  EXPECT_EQ(FilePreset(1).height, -9);
+}
 
 }  // namespace

@@ -67,13 +67,14 @@ TEST_F(SettingsWindowTest, FirstRunShowsTheWindowFilledFromTheFile) {
     EXPECT_EQ(ItemText(w, c.weight), std::to_string(p.weight));
   }
   // Selected where the list has the face (the match ignores case and shows
-  // the list's spelling), empty where it has not.
+  // the list's spelling); where it has not, nothing is selected and the box
+  // holds the file's face as its text, however long or short.
   EXPECT_EQ(ItemText(w, 1000), listed);
   EXPECT_NE(SendDlgItemMessageA(w, 1000, CB_GETCURSEL, 0, 0), CB_ERR);
-  EXPECT_EQ(ItemText(w, 1002), "");
+  EXPECT_EQ(ItemText(w, 1002), kLongFace);
   EXPECT_EQ(SendDlgItemMessageA(w, 1002, CB_GETCURSEL, 0, 0), CB_ERR);
   EXPECT_EQ(ItemText(w, 1004), listed);
-  EXPECT_EQ(ItemText(w, 1006), "");
+  EXPECT_EQ(ItemText(w, 1006), "X");
   EXPECT_EQ(SendDlgItemMessageA(w, 1006, CB_GETCURSEL, 0, 0), CB_ERR);
 
   EXPECT_EQ(CheckedModes(w), std::vector<int>{1008});

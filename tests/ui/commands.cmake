@@ -1,7 +1,13 @@
 glintwork_add_test(NAME ui_number_field_tests SOURCES NumberFieldTest.cpp LIBS glintwork_core)
-# ImportPatch records the plug-in's calls of MessageBoxA and ChooseFontA.
+# ImportPatch records the plug-in's calls of MessageBoxA and ChooseFontA; FailingMalloc
+# makes its heap fail.
 glintwork_add_test(NAME ui_commands_tests PLUGIN
                    SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetTest.cpp SaveApplyTest.cpp
-                           FontChooserTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
+                           FontChooserTest.cpp OutOfMemoryTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp
+                           ${CMAKE_CURRENT_SOURCE_DIR}/../settings/FailingMalloc.cpp)
 target_include_directories(ui_commands_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
 glintwork_add_test(NAME ui_mode_buttons_tests PLUGIN SOURCES SettingsWindowDriver.cpp ModeButtonsTest.cpp)
+# Real key presses and clicks go to whichever window is in front: one such
+# program at a time.
+glintwork_add_test(NAME ui_face_choice_input_tests PLUGIN SOURCES SettingsWindowDriver.cpp FaceChoiceInputTest.cpp
+                   LOCKS keyboard)

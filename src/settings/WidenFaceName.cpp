@@ -1,4 +1,4 @@
-#include "fonthook/WidenFaceName.h"
+#include "settings/WidenFaceName.h"
 
 #include <windows.h>
 
