@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/SettingsDialogIds.h"
+
 std::vector<std::string> FontFamilyList;
 
 namespace {
@@ -33,4 +35,12 @@ void EnumerateFontFamilies() {
   // std::string orders by char_traits<char>, which compares bytes as unsigned
   // values, a prefix before its extensions.
   std::sort(FontFamilyList.begin(), FontFamilyList.end());
+}
+
+void AddFontFamiliesToFaceBoxes(HWND window) {
+  // Each box sorts for itself (CBS_SORT); the list's order only fixes the
+  // order of insertion.
+  for (const std::string& name : FontFamilyList)
+    for (const PresetControlIds& preset : kPresetControls)
+      SendDlgItemMessageA(window, preset.face, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
 }

@@ -19,8 +19,6 @@ bool settingsShown = false;
 // The font each preview label (1593 to 1596) holds; the window owns them.
 HFONT previewFonts[kPresetCount] = {};
 
-constexpr int kFaceBoxes[kPresetCount] = {IDC_GW_FACE1, IDC_GW_FACE2, IDC_GW_FACE3, IDC_GW_FACE4};
-
 int PreviewSlot(int labelId) {
   const int slot = labelId - IDC_GW_PREVIEW1;
   return slot >= 0 && slot < kPresetCount ? slot : -1;
@@ -132,10 +130,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
 
 void FillSettingsDialog(HWND window) {
   EnumerateFontFamilies();
-  // Each box sorts for itself (CBS_SORT); the list's order only fixes the
-  // order of insertion.
-  for (const std::string& name : FontFamilyList)
-    for (int box : kFaceBoxes) SendDlgItemMessageA(window, box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  AddFontFamiliesToFaceBoxes(window);
 
   CheckModeButton(window, FontSettings.mode.load());
 
