@@ -124,8 +124,11 @@ const char* const kPhaseNames[kPhaseCount] = {"template", "reload", "enumeration
 // Mode button, number fields and face selection as the window fills them.
 void FillFieldsAndFaces(HWND window) {
   const int mode = FontSettings.mode.load();
-  const int button = mode == Normal ? IDC_GW_MODE_NORMAL : mode == Allowlist ? IDC_GW_MODE_ALLOWLIST : IDC_GW_MODE_BLOCKLIST;
-  SendDlgItemMessageA(window, button, BM_SETCHECK, BST_CHECKED, 0);
+  const int button = mode == Normal      ? IDC_GW_MODE_NORMAL
+                     : mode == Allowlist ? IDC_GW_MODE_ALLOWLIST
+                     : mode == Blocklist ? IDC_GW_MODE_BLOCKLIST
+                                         : 0;
+  if (button != 0) SendDlgItemMessageA(window, button, BM_SETCHECK, BST_CHECKED, 0);
   for (int n = 1; n <= kPresetCount; ++n) {
     const FontSpec preset = FontSettings.presets[n - 1];
     const PresetControlIds& ids = kPresetControls[n - 1];
