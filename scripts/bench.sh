@@ -55,11 +55,13 @@ if /usr/bin/python3 -c 'import fontTools' 2>/dev/null || install_font_tools; the
   wine_env_stop
   wine_env_start "$root/wine-many-fonts"
   fonts="$WINEPREFIX/drive_c/windows/Fonts"
-  if [ ! -f "$fonts/.fontset-$many_fonts_count" ]; then
+  # Made again when the count or the script changes.
+  made="$fonts/.fontset-$many_fonts_count-$(md5sum "$repo/scripts/make-font-set.py" | cut -c1-12)"
+  if [ ! -f "$made" ]; then
     echo "Making $many_fonts_count font families in $fonts..." >&2
-    rm -f "$fonts"/fontset-*.ttf
+    rm -f "$fonts"/fontset-*.ttf "$fonts"/.fontset-*
     /usr/bin/python3 "$repo/scripts/make-font-set.py" /usr/share/wine/fonts/tahoma.ttf "$fonts" "$many_fonts_count"
-    touch "$fonts/.fontset-$many_fonts_count"
+    touch "$made"
   fi
   for arch in x64 x86; do
     for name in "${many_fonts_programs[@]}"; do

@@ -9,6 +9,7 @@ for real fonts. Needs python3-fonttools (Debian), hence /usr/bin/python3."""
 import logging
 import os
 import sys
+import tempfile
 
 from fontTools import subset
 from fontTools.ttLib import TTFont
@@ -59,13 +60,15 @@ def main():
     os.makedirs(folder, exist_ok=True)
     base = TTFont(source)
     cut_to_latin1(base)
-    scratch = os.path.join(folder, ".base.ttf")
-    base.save(scratch)
-    for index, family in enumerate(family_names(count)):
-        font = TTFont(scratch)
-        rename(font, family)
-        font.save(os.path.join(folder, f"fontset-{index:04d}.ttf"))
-    os.remove(scratch)
+    # Cut once, then each copy read back from that: outside the Fonts folder,
+    # so that an interrupted run leaves no stray font in it.
+    with tempfile.TemporaryDirectory() as scratch_folder:
+        scratch = os.path.join(scratch_folder, "base.ttf")
+        base.save(scratch)
+        for index, family in enumerate(family_names(count)):
+            font = TTFont(scratch)
+            rename(font, family)
+            font.save(os.path.join(folder, f"fontset-{index:04d}.ttf"))
 
 
 if __name__ == "__main__":
