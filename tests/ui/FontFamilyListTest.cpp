@@ -84,9 +84,12 @@ std::string ChangeCase(std::string s, int (*to)(int)) {
 TEST_F(FontFamilyListTest, NamesAlreadyListedAreFoundByTheirExactBytesAsAScanWouldFindThem) {
   const std::vector<std::string> reported = uitest::ReportedFullNames();
   const std::vector<std::string> offered = uitest::OfferedFontNames();
-  ASSERT_FALSE(offered.empty()) << "no fonts to list";
-  const std::string& real = offered.front();
-  ASSERT_NE(ChangeCase(real, ::toupper), real) << "the name has no small letters";
+  // A reported name with small letters, so that its capitals are another name.
+  const auto withSmallLetters = std::find_if(offered.begin(), offered.end(), [](const std::string& name) {
+    return name.size() >= 2 && std::any_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+  });
+  ASSERT_NE(withSmallLetters, offered.end()) << "no font name with small letters";
+  const std::string real = *withSmallLetters;
 
   struct Case {
     const char* what;
