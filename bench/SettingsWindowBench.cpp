@@ -1,7 +1,14 @@
 // Time to create and fill the settings window (reload the settings file,
 // enumerate the machine's fonts, fill four face boxes, four previews) and show
-// it, through the real DLL in the stand-in host; beside it the same template
-// with a procedure that does nothing. Prints BENCH lines.
+// it, through the real DLL in the stand-in host; beside it, in the same run:
+// - the same template with a procedure that does nothing (the system's share),
+// - the floor of the fill: four CBS_DROPDOWN+CBS_SORT boxes (the template's
+//   own, in a window that is not shown) given the same names one
+//   CB_ADDSTRING at a time, in list order,
+// - the window's phases, taken one by one with the plug-in's own code linked
+//   into this program, in a window from the same template,
+// - the goal's ratio: (open - bare template) / floor of the fill.
+// Prints BENCH lines.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,9 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "StandInHost.h"
+#include "settings/FontSettings.h"
+#include "settings/SettingsFile.h"
+#include "ui/FontFamilyList.h"
+#include "ui/SettingsCommands.h"
+#include "ui/PresetPanel.h"
+#include "ui/SettingsDialog.h"
+#include "ui/SettingsDialogIds.h"
 
 namespace {
+
+constexpr int kRounds = 20;
+
+double Milliseconds(double from, double to) { return 1000.0 * (to - from); }
 
 BOOL CALLBACK MatchSettingsWindow(HWND window, LPARAM param) {
   char text[64] = {};
@@ -27,21 +46,14 @@ HWND FindSettingsWindow() {
   return found;
 }
 
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // One run of the action that creates the window, timed; then CANCEL.
 double OpenAndClose(testhost::StandInHost& host, int command, LRESULT* names) {
-  LARGE_INTEGER start, end;
-  QueryPerformanceCounter(&start);
+  const double start = bench::Seconds();
   host.RunCommand(command);
-  QueryPerformanceCounter(&end);
+  const double end = bench::Seconds();
   HWND window = FindSettingsWindow();
   if (window == nullptr) return -1;
-  if (names != nullptr) *names = SendDlgItemMessageA(window, 1000, CB_GETCOUNT, 0, 0);
+  if (names != nullptr) *names = SendDlgItemMessageA(window, IDC_GW_FACE1, CB_GETCOUNT, 0, 0);
   testhost::StandInHost::PumpMessages();
   SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
   testhost::StandInHost::PumpMessages();
@@ -50,18 +62,108 @@ double OpenAndClose(testhost::StandInHost& host, int command, LRESULT* names) {
 
 INT_PTR CALLBACK BareDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// The same template created and destroyed with a procedure that does
-// nothing: the system's share of the figure above.
-double BareTemplate(HMODULE module, HWND owner) {
-  LARGE_INTEGER start, end;
-  QueryPerformanceCounter(&start);
-  HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(1010), owner, BareDialogProc, 0);
-  ShowWindow(window, SW_SHOW);
-  QueryPerformanceCounter(&end);
+void Close(HWND window) {
   testhost::StandInHost::PumpMessages();
   DestroyWindow(window);
   testhost::StandInHost::PumpMessages();
+}
+
+// The same template created and shown with a procedure that does nothing.
+double BareTemplate(HMODULE module, HWND owner) {
+  const double start = bench::Seconds();
+  HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_GLINTWORK_SETTINGS), owner, BareDialogProc, 0);
+  ShowWindow(window, SW_SHOW);
+  const double end = bench::Seconds();
+  Close(window);
   return Milliseconds(start, end);
+}
+
+// The floor of the fill: the template's four boxes, not shown, each name
+// added to each box in list order, nothing else.
+double FillFloor(HMODULE module, HWND owner, const std::vector<std::string>& names) {
+  HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_GLINTWORK_SETTINGS), owner, BareDialogProc, 0);
+  const double start = bench::Seconds();
+  for (const std::string& name : names)
+    for (const PresetControlIds& preset : kPresetControls)
+      SendDlgItemMessageA(window, preset.face, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  const double end = bench::Seconds();
+  Close(window);
+  return Milliseconds(start, end);
+}
+
+int CALLBACK CountFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
+  ++*reinterpret_cast<long*>(count);
+  return 1;
+}
+
+// The system's share of the enumeration: the same call with a callback that
+// only counts.
+double EnumerationFloor(long* reports) {
+  *reports = 0;
+  const double start = bench::Seconds();
+  HDC screen = GetDC(nullptr);
+  LOGFONTA everyFamily{};
+  everyFamily.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExA(screen, &everyFamily, CountFont, reinterpret_cast<LPARAM>(reports), 0);
+  ReleaseDC(nullptr, screen);
+  return Milliseconds(start, bench::Seconds());
+}
+
+// The window's procedure without its WM_INITDIALOG work, which the phases
+// below do step by step; commands still run, so that setting a number field
+// runs the live preview as in the real window.
+INT_PTR CALLBACK PhaseDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND) {
+    HandleSettingsCommand(window, LOWORD(wParam), HIWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+enum Phase { kTemplate, kReload, kEnumeration, kFill, kFieldsAndFaces, kPreviews, kShowing, kPhaseCount };
+const char* const kPhaseNames[kPhaseCount] = {"template", "reload", "enumeration", "fill",
+                                              "fields_and_faces", "previews", "showing"};
+
+// Mode button, number fields and face selection as the window fills them.
+void FillFieldsAndFaces(HWND window) {
+  const int mode = FontSettings.mode.load();
+  const int button = mode == Normal      ? IDC_GW_MODE_NORMAL
+                     : mode == Allowlist ? IDC_GW_MODE_ALLOWLIST
+                     : mode == Blocklist ? IDC_GW_MODE_BLOCKLIST
+                                         : 0;
+  if (button != 0) SendDlgItemMessageA(window, button, BM_SETCHECK, BST_CHECKED, 0);
+  for (int n = 1; n <= kPresetCount; ++n) {
+    const FontSpec preset = FontSettings.presets[n - 1];
+    ShowPresetValues(window, n, preset);
+  }
+}
+
+void Phases(HMODULE module, HWND owner, double (&ms)[kPhaseCount]) {
+  double mark = bench::Seconds();
+  auto next = [&](Phase phase) {
+    const double now = bench::Seconds();
+    ms[phase] = Milliseconds(mark, now);
+    mark = now;
+  };
+  HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_GLINTWORK_SETTINGS), owner, PhaseDialogProc, 0);
+  next(kTemplate);
+  LoadSettings();
+  next(kReload);
+  EnumerateFontFamilies();
+  next(kEnumeration);
+  AddFontFamiliesToFaceBoxes(window);
+  next(kFill);
+  FillFieldsAndFaces(window);
+  next(kFieldsAndFaces);
+  for (int n = 1; n <= kPresetCount; ++n) {
+    const FontSpec& preset = FontSettings.presets[n - 1];
+    PreviewPreset(window, kPresetControls[n - 1].preview, preset.height, preset.width, preset.weight, preset.face);
+  }
+  next(kPreviews);
+  ShowWindow(window, SW_SHOW);
+  next(kShowing);
+  Close(window);
 }
 
 double Median(std::vector<double> v) {
@@ -84,16 +186,41 @@ int main() {
     std::fprintf(stderr, "no settings window\n");
     return 1;
   }
-  std::vector<double> later, bare;
-  for (int i = 0; i < 20; ++i) {
-    later.push_back(OpenAndClose(host, command, nullptr));
+  // The first enumeration of this program's own list finds every name new.
+  double start = bench::Seconds();
+  EnumerateFontFamilies();
+  const double firstEnumeration = Milliseconds(start, bench::Seconds());
+  const std::vector<std::string> listed = FontFamilyList;
+
+  // Interleaved, so that a slow moment of the machine touches every figure alike.
+  std::vector<double> open, bare, floor, enumerationFloor, phases[kPhaseCount];
+  long reports = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    open.push_back(OpenAndClose(host, command, nullptr));
     bare.push_back(BareTemplate(host.module(), host.mainWindow()));
+    floor.push_back(FillFloor(host.module(), host.mainWindow(), listed));
+    enumerationFloor.push_back(EnumerationFloor(&reports));
+    double ms[kPhaseCount];
+    Phases(host.module(), host.mainWindow(), ms);
+    for (int p = 0; p < kPhaseCount; ++p) phases[p].push_back(ms[p]);
   }
 
   std::printf("BENCH\tsettings_window_font_names\t%ld\tnames\n", static_cast<long>(names));
-  std::printf("BENCH\tsettings_window_open_first\t%.2f\tms\n", first);
-  std::printf("BENCH\tsettings_window_open_median\t%.2f\tms\n", Median(later));
-  std::printf("BENCH\tsettings_window_open_min\t%.2f\tms\n", *std::min_element(later.begin(), later.end()));
-  std::printf("BENCH\tsettings_template_bare_open_median\t%.2f\tms\n", Median(bare));
+  std::printf("BENCH\tsettings_window_font_reports\t%ld\treports\n", reports);
+  bench::PrintFigure("settings_window_open_first", first, "ms");
+  bench::PrintFigure("settings_window_open_median", Median(open), "ms");
+  bench::PrintFigure("settings_window_open_min", *std::min_element(open.begin(), open.end()), "ms");
+  bench::PrintFigure("settings_template_bare_open_median", Median(bare), "ms");
+  bench::PrintFigure("settings_face_boxes_fill_floor_median", Median(floor), "ms");
+  bench::PrintFigure("settings_window_goal_ratio", (Median(open) - Median(bare)) / Median(floor), "x");
+  double sum = 0;
+  for (int p = 0; p < kPhaseCount; ++p) {
+    const std::string name = std::string("settings_phase_") + kPhaseNames[p] + "_median";
+    bench::PrintFigure(name.c_str(), Median(phases[p]), "ms");
+    sum += Median(phases[p]);
+  }
+  bench::PrintFigure("settings_phases_sum_of_medians", sum, "ms");
+  bench::PrintFigure("settings_phase_enumeration_first", firstEnumeration, "ms");
+  bench::PrintFigure("settings_enumeration_floor_median", Median(enumerationFloor), "ms");
   return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The font names offered in the settings window's face boxes.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -9,3 +11,7 @@ extern std::vector<std::string> FontFamilyList;
 // Enumerates the installed fonts on the screen, appends the full names not yet
 // listed (vertical "@" variants left out), then sorts the whole list bytewise.
 void EnumerateFontFamilies();
+
+// Adds every listed name, in list order, to the four face boxes of the
+// settings window, each name to box 1000, 1002, 1004 and 1006 in turn.
+void AddFontFamiliesToFaceBoxes(HWND window);

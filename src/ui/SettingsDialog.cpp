@@ -14,8 +14,6 @@ namespace {
 HWND settingsWindow = nullptr;
 bool settingsShown = false;
 
-constexpr int kFaceBoxes[kPresetCount] = {IDC_GW_FACE1, IDC_GW_FACE2, IDC_GW_FACE3, IDC_GW_FACE4};
-
 // Once a window exists, the host's message loop (and our keyboard hook) can
 // call into this module at any time, so the module must never be unloaded
 // from then on. The font hook pins it as well, but it may have been skipped
@@ -121,10 +119,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
 
 void FillSettingsDialog(HWND window) {
   EnumerateFontFamilies();
-  // Each box sorts for itself (CBS_SORT); the list's order only fixes the
-  // order of insertion.
-  for (const std::string& name : FontFamilyList)
-    for (int box : kFaceBoxes) SendDlgItemMessageA(window, box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  AddFontFamiliesToFaceBoxes(window);
 
   CheckModeButton(window, FontSettings.mode.load());
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -61,6 +62,54 @@ TEST_F(FontFamilyListTest, AnotherEnumerationAddsNothingTwiceAndRemovesNothing) 
   EXPECT_LT(at("Zz Gone"), at("Zz Gone Too"));
   EXPECT_LT(at("Zz Gone Too"), at("zz Gone"));
   EXPECT_TRUE(std::is_sorted(FontFamilyList.begin(), FontFamilyList.end(), ByteLess));
+}
+
+// The rule the list follows, written as plainly as it reads: for each report
+// in order, skip "@" names and names already listed (same bytes), append the
+// rest; then sort the whole list.
+std::vector<std::string> ListedByScan(std::vector<std::string> list, const std::vector<std::string>& reported) {
+  for (const std::string& name : reported) {
+    if (!name.empty() && name[0] == '@') continue;
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+  }
+  std::sort(list.begin(), list.end(), ByteLess);
+  return list;
+}
+
+std::string ChangeCase(std::string s, int (*to)(int)) {
+  for (char& c : s) c = static_cast<char>(to(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(FontFamilyListTest, NamesAlreadyListedAreFoundByTheirExactBytesAsAScanWouldFindThem) {
+  const std::vector<std::string> reported = uitest::ReportedFullNames();
+  const std::vector<std::string> offered = uitest::OfferedFontNames();
+  // A reported name with small letters, so that its capitals are another name.
+  const auto withSmallLetters = std::find_if(offered.begin(), offered.end(), [](const std::string& name) {
+    return name.size() >= 2 && std::any_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+  });
+  ASSERT_NE(withSmallLetters, offered.end()) << "no font name with small letters";
+  const std::string real = *withSmallLetters;
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      // Other case is another name: the reported spelling is still added.
+      {"same name in capitals and in small letters", {ChangeCase(real, ::toupper), ChangeCase(real, ::tolower)}},
+      // A listed name is not added again; a duplicate the list already holds stays.
+      {"reported name already listed, twice", {real, "Gone Font", real}},
+      // Not a reported name: one byte shorter, one byte longer.
+      {"prefix and extension of a reported name", {real.substr(0, real.size() - 1), real + " "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FontFamilyList = c.before;
+    EnumerateFontFamilies();
+    EXPECT_EQ(FontFamilyList, ListedByScan(c.before, reported));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ glintwork_add_test(NAME ui_font_family_list
 glintwork_add_test(NAME ui_settings_window
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowKeysTest.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/SystemFontNames.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/FaceBoxFillTest.cpp
                    PLUGIN)
 glintwork_add_test(NAME ui_settings_window_hook
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowHookTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowFixture.cpp
