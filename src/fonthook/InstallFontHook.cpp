@@ -1,11 +1,12 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "detours.h"
 #include "fonthook/FontHook.h"
+#include "settings/DecimalText.h"
 
 namespace {
 
@@ -42,9 +43,8 @@ void PinThisModule() {
 }
 
 void ShowCommitError(LONG code) {
-  wchar_t text[512];
-  std::swprintf(text, sizeof(text) / sizeof(text[0]), L"Error: %d", static_cast<int>(code));
-  MessageBoxW(nullptr, text, L"Error", MB_ICONERROR);
+  const std::wstring text = L"Error: " + DecimalText<wchar_t>(static_cast<int32_t>(code));
+  MessageBoxW(nullptr, text.c_str(), L"Error", MB_ICONERROR);
 }
 
 }  // namespace

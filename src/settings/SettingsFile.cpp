@@ -2,13 +2,13 @@
 
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "fonthook/WidenFaceName.h"
 #include "host/HostApi.h"
 #include "settings/ActiveFontCell.h"
+#include "settings/DecimalText.h"
 #include "settings/FontSettings.h"
 
 char SettingsPath[MAX_PATH];
@@ -32,12 +32,12 @@ void ShowSettingsError(const std::wstring& text) {
 }
 
 void ShowNoAppDataError(DWORD error) {
-  ShowSettingsError(L"Error " + std::to_wstring(static_cast<int32_t>(error)) +
+  ShowSettingsError(L"Error " + DecimalText<wchar_t>(static_cast<int32_t>(error)) +
                     L", Unable to get APPDATA path.  Settings cant be saved");
 }
 
 void ShowNoFolderError(DWORD error, const std::string& folder) {
-  ShowSettingsError(L"Error " + std::to_wstring(static_cast<int32_t>(error)) +
+  ShowSettingsError(L"Error " + DecimalText<wchar_t>(static_cast<int32_t>(error)) +
                     L", Unable to get create settings directory " + WidenFaceName(folder) + L".  Settings cant be saved");
 }
 
@@ -75,9 +75,7 @@ void ReadFont(const char* section, FontSpec& font, const FontSpec& defaults) {
 }
 
 void WriteInt(const char* section, const char* key, int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%i", static_cast<int>(value));
-  WritePrivateProfileStringA(section, key, text, SettingsPath);
+  WritePrivateProfileStringA(section, key, DecimalText<char>(value).c_str(), SettingsPath);
 }
 
 void WriteFont(const char* section, const FontSpec& font) {
