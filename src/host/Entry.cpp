@@ -24,7 +24,7 @@ extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
 
   // The file is written back at once so that it holds every key from now on.
   LoadSettings();
-  SaveSettings();
+  WriteBackSettings();
 
   RegisterActions();
 
