@@ -47,12 +47,27 @@ const Scenario kScenarios[] = {
 };
 constexpr int kSamples = 9;
 
+// The file as a host start finds it: written in an earlier session. Its time
+// stamp is set an hour back, because Wine's profile functions parse a file
+// written in the last two seconds again at every call.
 void PutSettings(const char* content) {
   testsupport::RemoveSettings();
   if (content == nullptr) return;
   CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
   CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
   testsupport::WriteFile(testsupport::SettingsFile(), content);
+  const HANDLE file = CreateFileA(testsupport::SettingsFile().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 3600ull * 10000000ull;
+  const FILETIME earlier{time.LowPart, time.HighPart};
+  SetFileTime(file, nullptr, nullptr, &earlier);
+  CloseHandle(file);
 }
 
 HANDLE idle = nullptr;
@@ -127,7 +142,9 @@ double Median(std::vector<double> values) {
 }
 
 // The profile functions on the complete file, in this process: one read of a
-// number, and one write of the value the key already holds.
+// number, one read of a whole section, and one write of the value the key
+// already holds. A start-up with the file complete makes 21 reads of keys and
+// 5 of sections.
 void PrintProfileCosts() {
   PutSettings(kCompleteFile);
   const std::string path = testsupport::SettingsFile();
@@ -136,6 +153,11 @@ void PrintProfileCosts() {
   double start = Seconds();
   for (int i = 0; i < kCalls; ++i) sink = sink + GetPrivateProfileIntA("3", "Width", 0, path.c_str());
   bench::PrintFigure("GetPrivateProfileIntA, complete settings file", (Seconds() - start) * 1e3 / kCalls, "ms/call");
+  char section[4096];
+  start = Seconds();
+  for (int i = 0; i < kCalls; ++i) sink = sink + GetPrivateProfileSectionA("3", section, sizeof section, path.c_str());
+  bench::PrintFigure("GetPrivateProfileSectionA, complete settings file", (Seconds() - start) * 1e3 / kCalls,
+                     "ms/call");
   start = Seconds();
   for (int i = 0; i < kCalls; ++i) WritePrivateProfileStringA("3", "Width", "14", path.c_str());
   bench::PrintFigure("WritePrivateProfileStringA, value unchanged", (Seconds() - start) * 1e3 / kCalls, "ms/call");
