@@ -218,7 +218,7 @@ void SaveSettings() {
 void WriteBackSettings() {
   if (!SettingsPathUsable()) return;
   // Each section is read once, before any of its keys is written; a write
-  // changes only its own key's line, so what was read of the others holds.
+  // changes only its own key's value, so what was read of the others holds.
   std::vector<KeyText> keys = SavedKeys();
   for (size_t first = 0; first < keys.size();) {
     size_t end = first;
