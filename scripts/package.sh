@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds both DLLs and makes the release: build/package/Glintwork-<version>.zip
-# (both DLLs, INSTALL.txt from the README, LICENSE) and build/package/index.xml,
-# the release's entry for the package index. The version comes from
+# (both DLLs, stripped; INSTALL.txt from the README; LICENSE) and
+# build/package/index.xml, the release's entry for the package index. Each
+# DLL's debug information stays in its build tree, beside the DLL, as
+# <dll>.debug, which the DLL names in its debug link. The version comes from
 # project(VERSION) in CMakeLists.txt; the index's download address from the
 # cache setting GLINTWORK_DOWNLOAD_BASE, which this script passes on:
 #   scripts/package.sh [-DGLINTWORK_DOWNLOAD_BASE=https://.../{version}]

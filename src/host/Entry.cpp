@@ -26,7 +26,7 @@ int Start(HINSTANCE instance, PluginInfo* info, bool& handlersRegistered) {
 
   // The file is written back at once so that it holds every key from now on.
   LoadSettings();
-  SaveSettings();
+  WriteBackSettings();
 
   RegisterActions();
 

@@ -2,13 +2,14 @@
 
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "settings/WidenFaceName.h"
 #include "host/HostApi.h"
 #include "settings/ActiveFontCell.h"
+#include "settings/DecimalText.h"
 #include "settings/FontSettings.h"
 
 char SettingsPath[MAX_PATH];
@@ -32,12 +33,12 @@ void ShowSettingsError(const std::wstring& text) {
 }
 
 void ShowNoAppDataError(DWORD error) {
-  ShowSettingsError(L"Error " + std::to_wstring(static_cast<int32_t>(error)) +
+  ShowSettingsError(L"Error " + DecimalText<wchar_t>(static_cast<int32_t>(error)) +
                     L", Unable to get APPDATA path.  Settings cant be saved");
 }
 
 void ShowNoFolderError(DWORD error, const std::string& folder) {
-  ShowSettingsError(L"Error " + std::to_wstring(static_cast<int32_t>(error)) +
+  ShowSettingsError(L"Error " + DecimalText<wchar_t>(static_cast<int32_t>(error)) +
                     L", Unable to get create settings directory " + WidenFaceName(folder) + L".  Settings cant be saved");
 }
 
@@ -74,18 +75,102 @@ void ReadFont(const char* section, FontSpec& font, const FontSpec& defaults) {
   font.face = ReadFace(section, "Face");
 }
 
-void WriteInt(const char* section, const char* key, int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%i", static_cast<int>(value));
-  WritePrivateProfileStringA(section, key, text, SettingsPath);
+// One of the keys that a save writes, and the text it writes there.
+struct KeyText {
+  const char* section;
+  const char* key;
+  std::string text;
+};
+
+void AddFont(std::vector<KeyText>& keys, const char* section, const FontSpec& font) {
+  keys.push_back({section, "Height", DecimalText<char>(font.height)});
+  keys.push_back({section, "Width", DecimalText<char>(font.width)});
+  keys.push_back({section, "Weight", DecimalText<char>(font.weight)});
+  // Up to the face's first null, as the profile functions take it.
+  keys.push_back({section, "Face", std::string(font.face.c_str())});
 }
 
-void WriteFont(const char* section, const FontSpec& font) {
-  WriteInt(section, "Height", font.height);
-  WriteInt(section, "Width", font.width);
-  WriteInt(section, "Weight", font.weight);
-  WritePrivateProfileStringA(section, "Face", font.face.c_str(), SettingsPath);
+// The 21 keys of a save in the order of their writes, a section's keys together.
+std::vector<KeyText> SavedKeys() {
+  std::vector<KeyText> keys;
+  keys.reserve(21);
+  keys.push_back({kDefaultSection, "Mode", DecimalText<char>(FontSettings.mode.load())});
+  AddFont(keys, kDefaultSection, FontSettings.activeFont);
+  for (int n = 1; n <= kPresetCount; ++n) AddFont(keys, kPresetSections[n - 1], FontSettings.presets[n - 1]);
+  return keys;
 }
+
+void Write(const KeyText& key) {
+  WritePrivateProfileStringA(key.section, key.key, key.text.c_str(), SettingsPath);
+}
+
+bool IsPlainAscii(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
+
+bool SameAsciiLetters(const std::string& a, const char* b) {
+  const size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A section as the profile functions hold it: each line's name and its value
+// as written in the file (quotes kept, none for a line without '='), in file
+// order, for the first section of that name.
+class HeldSection {
+ public:
+  explicit HeldSection(const char* section) {
+    // A section longer than this is left unread, and all its keys written.
+    constexpr DWORD kLargestRead = 256 * 1024;
+    std::vector<char> buffer(4096);
+    DWORD got = 0;
+    for (;;) {
+      got = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), SettingsPath);
+      if (got + 2 < buffer.size()) break;  // the profile functions give size - 2 when cut short
+      if (buffer.size() >= kLargestRead) return;
+      buffer.resize(buffer.size() * 4);
+    }
+    for (size_t at = 0; at < got && buffer[at] != '\0';) {
+      const std::string line(&buffer[at]);
+      at += line.size() + 1;
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos)
+        lines_.push_back({line, false, {}});
+      else
+        lines_.push_back({line.substr(0, equals), true, line.substr(equals + 1)});
+    }
+    read_ = true;
+  }
+
+  // Whether writing this text to this key would leave the file as it is: the
+  // first line that the key's name finds (they ignore case) has exactly that
+  // name and that text. Names or text beyond plain ASCII, whose case folding
+  // and code page conversion could make the profile functions see otherwise,
+  // count as not there.
+  bool Holds(const char* key, const std::string& text) const {
+    if (!read_ || !IsPlainAscii(text)) return false;
+    for (const Line& line : lines_) {
+      if (!IsPlainAscii(line.name)) return false;
+      if (SameAsciiLetters(line.name, key)) return line.name == key && line.hasValue && line.value == text;
+    }
+    return false;
+  }
+
+ private:
+  struct Line {
+    std::string name;
+    bool hasValue;
+    std::string value;
+  };
+  bool read_ = false;
+  std::vector<Line> lines_;
+};
 
 bool SettingsPathUsable() { return SettingsPath[0] != '\0'; }
 
@@ -127,7 +212,20 @@ void LoadSettings() {
 
 void SaveSettings() {
   if (!SettingsPathUsable()) return;
-  WriteInt(kDefaultSection, "Mode", FontSettings.mode.load());
-  WriteFont(kDefaultSection, FontSettings.activeFont);
-  for (int n = 1; n <= kPresetCount; ++n) WriteFont(kPresetSections[n - 1], FontSettings.presets[n - 1]);
+  for (const KeyText& key : SavedKeys()) Write(key);
+}
+
+void WriteBackSettings() {
+  if (!SettingsPathUsable()) return;
+  // Each section is read once, before any of its keys is written; a write
+  // changes only its own key's value, so what was read of the others holds.
+  std::vector<KeyText> keys = SavedKeys();
+  for (size_t first = 0; first < keys.size();) {
+    size_t end = first;
+    while (end < keys.size() && keys[end].section == keys[first].section) ++end;
+    const HeldSection held(keys[first].section);
+    for (size_t i = first; i < end; ++i)
+      if (!held.Holds(keys[i].key, keys[i].text)) Write(keys[i]);
+    first = end;
+  }
 }

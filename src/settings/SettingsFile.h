@@ -13,3 +13,9 @@ extern char SettingsPath[MAX_PATH];
 void LoadSettings();
 // Writes all 21 keys when SettingsPath is usable; silent on failure.
 void SaveSettings();
+// Start-up's write-back after LoadSettings: the writes of SaveSettings, in
+// its order, less those that would leave the file's text exactly as it is
+// (the key's line already holds that text). Each profile call costs a host
+// start a fraction of a millisecond, and a file that start-up left complete
+// needs none of them.
+void WriteBackSettings();

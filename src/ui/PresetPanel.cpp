@@ -1,9 +1,9 @@
 #include "ui/PresetPanel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "settings/DecimalText.h"
 #include "settings/WidenFaceName.h"
 #include "ui/NumberField.h"
 #include "ui/SettingsDialogIds.h"
@@ -19,9 +19,7 @@ int PreviewSlot(int labelId) {
 }
 
 void SetDecimal(HWND window, int controlId, int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%i", static_cast<int>(value));
-  SetDlgItemTextA(window, controlId, text);
+  SetDlgItemTextA(window, controlId, DecimalText<char>(value).c_str());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 """The release archive as scripts/package.sh makes it: CPack over both build
 trees gives one ZIP named after the version, holding both DLLs (each of its
-own architecture, byte for byte as built), INSTALL.txt and LICENSE."""
+own architecture, byte for byte as built, stripped, with no debug sections but
+a link to its debug file, which stays in the build folder), INSTALL.txt and
+LICENSE."""
+import binascii
 import os
 import struct
 import subprocess
@@ -17,6 +20,55 @@ def pe_machine(data):
     if data[offset:offset + 4] != b"PE\0\0":
         return None
     return struct.unpack_from("<H", data, offset + 4)[0]
+
+
+def pe_sections(data):
+    """The COFF header's symbol count, and (name, bytes) of every section, long
+    names (a "/offset" into the string table after the symbols) resolved."""
+    offset = struct.unpack_from("<I", data, 0x3C)[0]
+    count, symbols_at, symbol_count, optional_size = struct.unpack_from("<2xHxxxxIIH", data, offset + 4)
+    strings_at = symbols_at + 18 * symbol_count
+    table = offset + 24 + optional_size
+    sections = []
+    for i in range(count):
+        raw_name, virtual_size, _, raw_size, raw_at = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        name = raw_name.rstrip(b"\0").decode("ascii", "replace")
+        if name.startswith("/") and name[1:].isdigit() and symbols_at:
+            start = strings_at + int(name[1:])
+            name = data[start:data.index(b"\0", start)].decode("ascii", "replace")
+        sections.append((name, data[raw_at:raw_at + min(virtual_size or raw_size, raw_size)]))
+    return symbol_count, sections
+
+
+def lean_failures(name, data, bin_folder):
+    """What keeps a DLL from being the lean release one: symbols, debug sections,
+    or no link to a matching debug file beside the built DLL."""
+    failures = []
+    symbol_count, sections = pe_sections(data)
+    if symbol_count:
+        failures.append(f"{name} is not stripped: {symbol_count} symbols")
+    debug = [n for n, _ in sections if n.startswith(".debug") or n.startswith(".zdebug")]
+    if debug:
+        failures.append(f"{name} carries debug sections {debug}")
+    links = [content for n, content in sections if n == ".gnu_debuglink"]
+    if len(links) != 1:
+        failures.append(f"{name} has {len(links)} debug links, expected 1")
+        return failures
+    link = links[0]
+    file_name = link[:link.index(b"\0")].decode()
+    crc = struct.unpack_from("<I", link, (link.index(b"\0") + 4) & ~3)[0]
+    debug_file = os.path.join(bin_folder, file_name)
+    if file_name != name + ".debug":
+        failures.append(f"{name} links to debug file {file_name!r}, expected {name}.debug")
+    elif not os.path.exists(debug_file):
+        failures.append(f"{name}'s debug file {debug_file} is missing")
+    else:
+        debug_data = open(debug_file, "rb").read()
+        if binascii.crc32(debug_data) != crc:
+            failures.append(f"{debug_file} does not match the checksum in {name}")
+        if not any(n == ".debug_info" for n, _ in pe_sections(debug_data)[1]):
+            failures.append(f"{debug_file} holds no .debug_info")
+    return failures
 
 
 def main():
@@ -52,6 +104,7 @@ def main():
                     failures.append(f"{name} differs from the built {path}")
                 if pe_machine(data) != MACHINE[name]:
                     failures.append(f"{name} is built for machine {pe_machine(data)!r}, expected {MACHINE[name]:#x}")
+                failures += lean_failures(name, data, os.path.dirname(path))
             if top + "LICENSE" in z.namelist():
                 licence = z.read(top + "LICENSE").decode()
                 if "MIT License" not in licence or "Copyright (c) 2026 Harrowfen" not in licence:

@@ -46,7 +46,10 @@ std::string Hex(const uint8_t* p, size_t n) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// objdump writes an address bare when a symbol names it ("25774b310 <f>"),
+// and with 0x where it has none, as in the stripped plug-in DLL.
 bool ParseHex(const std::string& s, size_t at, uint64_t& value) {
+  if (s.compare(at, 2, "0x") == 0) at += 2;
   size_t end = at;
   value = 0;
   for (; end < s.size() && std::isxdigit(static_cast<unsigned char>(s[end])); ++end) {

@@ -160,6 +160,35 @@ std::vector<ReadCase> ReadCases() {
             })},
       {"PresetSectionsHoldNoMode", "[1]\r\nMode=2\r\n", BuiltIn()},
       {"FullFile", FileText(Poison()), Poison()},
+      {"OddSpacing",
+       "[Default]\r\n  Mode = 2 \r\nHeight =-21\r\n\tWidth=\t11\t\r\n[1]\r\nFace =  Arial  \r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.mode = 2;
+              s.active.height = -21;
+              s.active.width = 11;
+              s.presets[0].face = "Arial";
+            })},
+      {"TheUsersOwnSectionsKeysAndLines",
+       "; kept by hand\r\n[Mine]\r\nA=b\r\n[Default]\r\nMine=1\r\n; a comment\r\nMode=1\r\n\r\nNoValue\r\n"
+       "[2]\r\nHeight=-22\r\n[Mine too]\r\n",
+       With(BuiltIn(),
+            [](Settings& s) {
+              s.mode = 1;
+              s.presets[1].height = -22;
+            })},
+      {"CompleteInAnotherOrder",
+       "[4]\r\nFace=MS Shell Dlg\r\nWeight=0\r\nWidth=17\r\nHeight=-35\r\n[3]\r\nFace=MS Shell Dlg\r\nWeight=0\r\n"
+       "Width=14\r\nHeight=-27\r\n[2]\r\nFace=MS Shell Dlg\r\nWeight=0\r\nWidth=11\r\nHeight=-21\r\n[1]\r\n"
+       "Face=MS Shell Dlg\r\nWeight=0\r\nWidth=4\r\nHeight=-8\r\n[Default]\r\nFace=MS Shell Dlg\r\nWeight=0\r\n"
+       "Width=0\r\nHeight=0\r\nMode=0\r\n",
+       BuiltIn()},
+      {"FaceBeyondAscii", "[2]\r\nFace=Caf\xe9\r\n[3]\r\nFace=MS Shell Dlg\r\n",
+       With(BuiltIn(), [](Settings& s) { s.presets[1].face = "Caf\xe9"; })},
+      {"KeyNameBeyondAscii", "[Default]\r\nHe\xefght=-5\r\nHeight=0\r\n", BuiltIn()},
+      {"NoNewlineAtTheEnd", "[Default]\r\nMode=0\r\nHeight=0\r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg",
+       BuiltIn()},
+      {"UnixLineEnds", "[Default]\nMode=2\n[1]\nHeight=-8\nWidth=4\n", With(BuiltIn(), [](Settings& s) { s.mode = 2; })},
   };
 }
 
@@ -185,6 +214,78 @@ TEST_P(ReadingRulesTest, EveryKeyIsReadOrGetsItsDefault) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadingRulesTest, ::testing::ValuesIn(ReadCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every file of the reading rules, and a file that repeats keys and sections
+// (read from the first of each; the profile functions leave the others be).
+std::vector<ReadCase> WriteBackCases() {
+  std::vector<ReadCase> cases = ReadCases();
+  cases.push_back({"RepeatedKeysAndSections",
+                   "[1]\r\nHeight=-9\r\nheight=-10\r\nHeight=-8\r\n[Default]\r\nMode=0\r\n[1]\r\nWidth=3\r\n",
+                   With(BuiltIn(), [](Settings& s) { s.presets[0].height = -9; })});
+  return cases;
+}
+
+class WriteBackBytesTest : public SettingsFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+// Start-up's write-back leaves the file byte for byte as a save of all 21
+// keys after the same load leaves it, writing fewer keys where it can.
+TEST_P(WriteBackBytesTest, LeavesTheBytesThatAFullSaveLeaves) {
+  settingstest::PutSettingsFile(GetParam().content);
+  LoadSettings();
+  SaveSettings();
+  const std::string afterFullSave = testsupport::ReadFile(testsupport::SettingsFile());
+
+  settingstest::PutSettingsFile(GetParam().content);
+  LoadSettings();
+  WriteCounter writes(self);
+  ASSERT_TRUE(writes.active());
+  WriteBackSettings();
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), afterFullSave);
+  EXPECT_LE(writes.writes(), 21);
+  EXPECT_EQ(InMemory(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteBackBytesTest, ::testing::ValuesIn(WriteBackCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How many keys the write-back writes: none where the file already holds each
+// key's text, only the missing or differing ones elsewhere.
+struct WriteBackCase {
+  const char* name;
+  std::string content;
+  int writes;
+};
+void PrintTo(const WriteBackCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteBackTest : public SettingsFileTest, public ::testing::WithParamInterface<WriteBackCase> {};
+
+TEST_P(WriteBackTest, WritesOnlyTheKeysWhoseTextDiffers) {
+  settingstest::PutSettingsFile(GetParam().content);
+  LoadSettings();
+  const Settings loaded = InMemory();
+  WriteCounter writes(self);
+  ASSERT_TRUE(writes.active());
+  WriteBackSettings();
+  EXPECT_EQ(writes.writes(), GetParam().writes);
+  EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), loaded), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteBackTest,
+    ::testing::Values(WriteBackCase{"Complete", FileText(Poison()), 0},
+                      WriteBackCase{"CompleteWithTheUsersOwnKeys",
+                                    "[Mine]\r\nA=1\r\n" + FileText(BuiltIn()) + "[Yours]\r\nB=2\r\n", 0},
+                      WriteBackCase{"Empty", "", 21},
+                      WriteBackCase{"OnlyPreset1Height", "[1]\r\nHeight=-10\r\n", 20},
+                      // Read as 16 and as 0: written as they are read.
+                      WriteBackCase{"HexAndWords", "[Default]\r\nWidth=0x10\r\nWeight=bold\r\n", 21},
+                      // The profile functions take the quotes off; the file keeps them.
+                      WriteBackCase{"QuotedFace", FileText(With(BuiltIn(), [](Settings& s) { s.active.face = "\"Arial\""; })),
+                                    1},
+                      WriteBackCase{"OtherKeyCase",
+                                    "[Default]\r\nmode=0\r\nHEIGHT=0\r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n",
+                                    2 + 16}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- creating and re-creating the file ----------------------------------
 

@@ -70,6 +70,15 @@ TEST_P(FoundFileTest, ComesBackWithAll21Keys) {
   EXPECT_TRUE(boxes.Seen().empty());
 }
 
+// Byte for byte what the file held after start-ups that wrote all 21 keys
+// back, though start-up now writes only the keys whose text differs.
+TEST_P(FoundFileTest, HoldsTheBytesThatWritingAll21KeysLeaves) {
+  const std::string expected = settingstest::AfterWritingAll21(GetParam().content, GetParam().expected);
+  settingstest::PutSettingsFile(GetParam().content);
+  ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, FoundFileTest,
     ::testing::Values(
@@ -99,7 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
                        [](Settings& s) {
                          s.active = {-12, 16, 0, "MS Shell Dlg"};
                          s.presets[3].height = 1215752191;
-                       })}),
+                       })},
+        FoundFile{"Complete", FileText(With(BuiltIn(), [](Settings& s) { s.active = {-21, 11, 700, "Tahoma"}; })),
+                  With(BuiltIn(), [](Settings& s) { s.active = {-21, 11, 700, "Tahoma"}; })},
+        FoundFile{"OddSpacingAndKeyCase",
+                  "[default]\r\n mode = 1\r\nHEIGHT= -21 \r\n[2]\r\nFace = \"Arial\"\r\n",
+                  With(BuiltIn(),
+                       [](Settings& s) {
+                         s.mode = 1;
+                         s.active.height = -21;
+                         s.presets[1].face = "Arial";
+                       })},
+        FoundFile{"TheUsersOwnSectionsAndKeys",
+                  "[Mine]\r\nA=1\r\n" + FileText(BuiltIn()) + "[Yours]\r\n; note\r\nB=2\r\n",
+                  BuiltIn()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A plain file named Harrowfen: box B, the file untouched, and the write-back
@@ -152,15 +174,41 @@ TEST_F(StartupSettingsTest, NoApplicationDataFolderGivesBoxA) {
   FreeLibrary(plugin);
 }
 
-// Start-up writes the file twice in a row (the new file, then the write-back)
-// with the same 21 values.
-TEST_F(StartupSettingsTest, FirstStartWritesTheSameKeysTwice) {
+// The profile writes of a start-up: a new file gets its 21 keys once (the
+// write-back after them would change nothing), a file that start-up left
+// complete gets none, a partial file only the keys it lacks.
+struct StartWrites {
+  const char* name;
+  bool fileThere;
+  std::string content;
+  int writes;
+  std::string after;
+};
+void PrintTo(const StartWrites& c, std::ostream* os) { *os << c.name; }
+
+class StartWritesTest : public StartupSettingsTest, public ::testing::WithParamInterface<StartWrites> {};
+
+TEST_P(StartWritesTest, WritesOnlyWhatChangesTheFile) {
+  if (GetParam().fileThere) settingstest::PutSettingsFile(GetParam().content);
   HMODULE plugin = MapPlugin();
   WriteCounter writes(plugin);
+  ASSERT_TRUE(writes.active());
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
-  EXPECT_EQ(writes.writes(), 42);
-  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(BuiltIn()));
+  EXPECT_EQ(writes.writes(), GetParam().writes);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), GetParam().after);
   FreeLibrary(plugin);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartWritesTest,
+    ::testing::Values(StartWrites{"FirstStart", false, "", 21, FileText(BuiltIn())},
+                      StartWrites{"CompleteFile", true, FileText(BuiltIn()), 0, FileText(BuiltIn())},
+                      StartWrites{"OnlyPreset1Height", true, "[1]\r\nHeight=-10\r\n", 20,
+                                  "[1]\r\nHeight=-10\r\nWidth=4\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                                  "[Default]\r\nMode=0\r\nHeight=0\r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                                  "[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                                  "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                                  "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

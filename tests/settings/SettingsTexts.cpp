@@ -69,6 +69,19 @@ void PutSettingsFile(const std::string& content) {
   testsupport::WriteFile(testsupport::SettingsFile(), content);
 }
 
+std::string AfterWritingAll21(const std::string& content, const Settings& s) {
+  PutSettingsFile(content);
+  const std::string path = testsupport::SettingsFile();
+  // FileText lists the keys in the order of a save.
+  for (const Section& section : ParseSections(FileText(s)))
+    for (const auto& [key, value] : section.keys)
+      WritePrivateProfileStringA(section.name.c_str(), key.c_str(), value.c_str(), path.c_str());
+  ForgetCachedProfile(path);
+  const std::string bytes = testsupport::ReadFile(path);
+  testsupport::RemoveSettings();
+  return bytes;
+}
+
 }  // namespace settingstest
 
 namespace settingstest {

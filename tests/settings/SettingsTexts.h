@@ -46,6 +46,10 @@ std::wstring NoAppDataText(long error);
 void ForgetCachedProfile(const std::string& path);
 // Creates the two folders and writes the settings file with this content.
 void PutSettingsFile(const std::string& content);
+// The bytes that a file of this content holds once the profile functions
+// have written all 21 keys of these settings into it, in the order of a save.
+// Leaves no settings file behind.
+std::string AfterWritingAll21(const std::string& content, const Settings& s);
 
 }  // namespace settingstest
 
