@@ -13,10 +13,34 @@ namespace {
 constexpr ACCESS_MASK kThreadAccess =
     THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION;
 
-void CloseAll(std::vector<HANDLE>& threads) {
-  for (HANDLE thread : threads) CloseHandle(thread);
-  threads.clear();
-}
+// The thread handles opened for the transaction, closed however the
+// installation ends: running out of memory while they are gathered included.
+class ThreadHandles {
+ public:
+  ThreadHandles() = default;
+  ThreadHandles(const ThreadHandles&) = delete;
+  ThreadHandles& operator=(const ThreadHandles&) = delete;
+  ~ThreadHandles() { CloseAll(); }
+
+  void Reserve(size_t count) { list_.reserve(count); }
+  // Takes an open handle; one that cannot be kept is closed at once.
+  void Keep(HANDLE thread) {
+    try {
+      list_.push_back(thread);
+    } catch (...) {
+      CloseHandle(thread);
+      throw;
+    }
+  }
+  void CloseAll() {
+    for (HANDLE thread : list_) CloseHandle(thread);
+    list_.clear();
+  }
+  const std::vector<HANDLE>& list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> list_;
+};
 
 // ntdll's walk over the threads of one process, opening each as it goes. The
 // toolhelp snapshot lists every thread of the whole system first, which costs
@@ -26,7 +50,7 @@ using NextThreadFn = LONG(NTAPI*)(HANDLE process, HANDLE thread, ACCESS_MASK acc
                                   ULONG flags, HANDLE* next);
 constexpr LONG kNoMoreEntries = static_cast<LONG>(0x8000001A);
 
-bool WalkOtherThreads(std::vector<HANDLE>& threads) {
+bool WalkOtherThreads(ThreadHandles& threads) {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   const auto next = ntdll == nullptr ? nullptr
                                      : reinterpret_cast<NextThreadFn>(
@@ -44,26 +68,31 @@ bool WalkOtherThreads(std::vector<HANDLE>& threads) {
     if (!previousKept) CloseHandle(previous);
     if (status < 0) break;
     previousKept = GetThreadId(thread) != self;
-    if (previousKept) threads.push_back(thread);
+    if (previousKept) threads.Keep(thread);
     previous = thread;
   }
   if (status == kNoMoreEntries) return true;
-  CloseAll(threads);
+  threads.CloseAll();
   return false;
 }
 
-void SnapshotOtherThreads(std::vector<HANDLE>& threads) {
+void SnapshotOtherThreads(ThreadHandles& threads) {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return;
   const DWORD process = GetCurrentProcessId();
   const DWORD self = GetCurrentThreadId();
   THREADENTRY32 entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != process || entry.th32ThreadID == self) continue;
-    const HANDLE thread = OpenThread(kThreadAccess, FALSE, entry.th32ThreadID);
-    if (thread != nullptr) threads.push_back(thread);
-    entry.dwSize = sizeof(entry);
+  try {
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+      if (entry.th32OwnerProcessID != process || entry.th32ThreadID == self) continue;
+      const HANDLE thread = OpenThread(kThreadAccess, FALSE, entry.th32ThreadID);
+      if (thread != nullptr) threads.Keep(thread);
+      entry.dwSize = sizeof(entry);
+    }
+  } catch (...) {
+    CloseHandle(snapshot);
+    throw;
   }
   CloseHandle(snapshot);
 }
@@ -71,11 +100,9 @@ void SnapshotOtherThreads(std::vector<HANDLE>& threads) {
 // Every other thread of the process, opened so that the commit can hold it
 // still while the start of CreateFontIndirectW is rewritten. Gathered before
 // the transaction opens, so nothing is allocated while threads are held.
-std::vector<HANDLE> OpenOtherThreads() {
-  std::vector<HANDLE> threads;
-  threads.reserve(64);
+void OpenOtherThreads(ThreadHandles& threads) {
+  threads.Reserve(64);
   if (!WalkOtherThreads(threads)) SnapshotOtherThreads(threads);
-  return threads;
 }
 
 // Once CreateFontIndirectW jumps into this module, an unload would leave every
@@ -98,15 +125,15 @@ void InstallFontHook() {
   // Bit 0 alone: Ctrl pressed since the previous query, not merely held.
   if ((GetAsyncKeyState(VK_CONTROL) & 1) != 0) return;
 
-  std::vector<HANDLE> otherThreads = OpenOtherThreads();
+  ThreadHandles otherThreads;
+  OpenOtherThreads(otherThreads);
 
   DetourTransactionBegin();
   DetourUpdateThread(GetCurrentThread());
-  for (HANDLE thread : otherThreads) DetourUpdateThread(thread);
+  for (HANDLE thread : otherThreads.list()) DetourUpdateThread(thread);
   DetourAttach(reinterpret_cast<PVOID*>(&RealCreateFontIndirectW), reinterpret_cast<PVOID>(&FontHook));
   const LONG code = DetourTransactionCommit();
-
-  for (HANDLE thread : otherThreads) CloseHandle(thread);
+  otherThreads.CloseAll();
 
   if (code == 0) {
     PinThisModule();

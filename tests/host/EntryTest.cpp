@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <thread>
 
@@ -106,17 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Out of memory during start-up: no exception reaches the host. The
 // plug-in's heap refuses its next allocation from a given point on: the entry
-// call itself, or a system call that the start-up makes.
-HANDLE WINAPI RefusingSnapshot(DWORD flags, DWORD process) {
-  FailingMalloc::RefuseNext(1);
-  return CreateToolhelp32Snapshot(flags, process);
+// call itself, or the Ctrl query with which the hook's installation begins.
+SHORT WINAPI RefusingAfterCtrlQuery(int key) {
+  if (key == VK_CONTROL) FailingMalloc::RefuseNext(1);
+  return GetAsyncKeyState(key);
 }
 
 struct OutOfMemoryCase {
   const char* name;
   // Where the refusal starts: the entry call (the first allocation is the
-  // settings path), or the hook's gathering of the process's threads (after
-  // the actions are registered).
+  // settings path), or the hook's installation, whose first allocation is
+  // for the process's threads (after the actions are registered).
   bool fromHookInstallation;
   size_t actionsRegistered;
 };
@@ -147,8 +146,8 @@ TEST_P(OutOfMemoryStartTest, AnswersOneOnceTheHandlersAreRegistered) {
   ASSERT_NE(module, nullptr);
   FailingMalloc heap(module);
   ASSERT_TRUE(heap.active()) << "the plug-in does not import malloc";
-  ImportPatch snapshot(module, "kernel32.dll", "CreateToolhelp32Snapshot", reinterpret_cast<void*>(&RefusingSnapshot));
-  ASSERT_TRUE(snapshot.active());
+  ImportPatch ctrlQuery(module, "user32.dll", "GetAsyncKeyState", reinterpret_cast<void*>(&RefusingAfterCtrlQuery));
+  ASSERT_TRUE(ctrlQuery.active());
   if (!c.fromHookInstallation) FailingMalloc::RefuseNext(1);
 
   StandInHost host;

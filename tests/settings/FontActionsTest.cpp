@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "BoxWatcher.h"
+#include "FailingMalloc.h"
 #include "SystemStandIns.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
@@ -145,6 +146,28 @@ TEST_F(FontActionsTest, ActionsWorkInMemoryWhenTheFileCannotBeWritten) {
   ResetFontSize();
   ExpectPublished(FontSpec{0, 0, 0, "MS Shell Dlg"});
   EXPECT_EQ(testsupport::ReadFile(testsupport::HarrowfenFolder()), "in the way");
+}
+
+// Out of memory while a preset is applied (its long face is the one copy
+// that allocates): the action fails whole, leaving the font that was active,
+// published and remembered, and nothing written.
+TEST_F(FontActionsTest, AnApplyThatRunsOutOfMemoryLeavesTheActiveFontAsItWas) {
+  ApplyPreset(2);
+  FontSettings.presets[2] = FontSpec{-40, 20, 700, "A face far too long for the small-string buffer"};
+  const std::string file = SettingsFileText();
+  const FontSpec before = FontSettings.activeFont;
+
+  FailingMalloc heap(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(heap.active());
+  FailingMalloc::RefuseNext(1);
+  EXPECT_THROW(ApplyPreset(3), std::bad_alloc);
+  FailingMalloc::RefuseNext(0);
+  ASSERT_EQ(FailingMalloc::refused(), 1);
+
+  EXPECT_EQ(FontSettings.activeFont, before);
+  EXPECT_EQ(FontSettings.lastPreset, 2);
+  ExpectPublished(before);
+  EXPECT_EQ(SettingsFileText(), file);
 }
 
 }  // namespace
