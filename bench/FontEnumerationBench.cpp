@@ -6,25 +6,9 @@
 #include <windows.h>
 
 #include "BenchClock.h"
+#include "CountingEnumeration.h"
 
 namespace {
-
-int CALLBACK CountFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
-  ++*reinterpret_cast<long*>(count);
-  return 1;
-}
-
-// The settings window's call with a callback that only counts.
-double EnumerateAllFonts(long* reports) {
-  *reports = 0;
-  const double start = bench::Seconds();
-  HDC screen = GetDC(nullptr);
-  LOGFONTA everyFamily{};
-  everyFamily.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExA(screen, &everyFamily, CountFont, reinterpret_cast<LPARAM>(reports), 0);
-  ReleaseDC(nullptr, screen);
-  return 1000.0 * (bench::Seconds() - start);
-}
 
 // One font made and used, as the host's windows have done before the settings
 // window opens: Wine's font system is started, no enumeration has run yet.
@@ -46,10 +30,10 @@ int main() {
   UseOneFont();
   const double firstFont = 1000.0 * (bench::Seconds() - start);
   long reports = 0;
-  const double first = EnumerateAllFonts(&reports);
+  const double first = bench::TimeCountingEnumeration(&reports);
   double again = 0;
   for (int i = 0; i < 5; ++i) {
-    const double ms = EnumerateAllFonts(&reports);
+    const double ms = bench::TimeCountingEnumeration(&reports);
     again = i == 0 || ms < again ? ms : again;
   }
   bench::PrintFigure("font_first_use_in_process", firstFont, "ms");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "CountingEnumeration.h"
 #include "StandInHost.h"
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
@@ -89,24 +90,6 @@ double FillFloor(HMODULE module, HWND owner, const std::vector<std::string>& nam
   const double end = bench::Seconds();
   Close(window);
   return Milliseconds(start, end);
-}
-
-int CALLBACK CountFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
-  ++*reinterpret_cast<long*>(count);
-  return 1;
-}
-
-// The system's share of the enumeration: the same call with a callback that
-// only counts.
-double EnumerationFloor(long* reports) {
-  *reports = 0;
-  const double start = bench::Seconds();
-  HDC screen = GetDC(nullptr);
-  LOGFONTA everyFamily{};
-  everyFamily.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExA(screen, &everyFamily, CountFont, reinterpret_cast<LPARAM>(reports), 0);
-  ReleaseDC(nullptr, screen);
-  return Milliseconds(start, bench::Seconds());
 }
 
 // The window's procedure without its WM_INITDIALOG work, which the phases
@@ -199,7 +182,7 @@ int main() {
     open.push_back(OpenAndClose(host, command, nullptr));
     bare.push_back(BareTemplate(host.module(), host.mainWindow()));
     floor.push_back(FillFloor(host.module(), host.mainWindow(), listed));
-    enumerationFloor.push_back(EnumerationFloor(&reports));
+    enumerationFloor.push_back(bench::TimeCountingEnumeration(&reports));
     double ms[kPhaseCount];
     Phases(host.module(), host.mainWindow(), ms);
     for (int p = 0; p < kPhaseCount; ++p) phases[p].push_back(ms[p]);
