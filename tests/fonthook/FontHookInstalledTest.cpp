@@ -141,9 +141,20 @@ TEST_F(FontHookInstalled, EveryFontOfManyThreadsCarriesOneWholeActiveFont) {
       }
     });
 
+  const auto distinctSeen = [&] {
+    int distinct = 0;
+    for (auto& seen : seenPerFont) distinct += seen > 0;
+    return distinct;
+  };
   // The writer, as the user-interface thread does it: change, then publish.
+  // On a loaded machine the readers may make their share while the writer
+  // waits for a processor, so it goes on (for a few seconds at most) until
+  // the readers have been handed more than one font.
+  const ULONGLONG deadline = GetTickCount64() + 10000;
   long swaps = 0;
-  for (; swaps < kMinimumSwaps || readersPastMinimum < kThreads; ++swaps) {
+  for (; swaps < kMinimumSwaps || readersPastMinimum < kThreads ||
+         ((swaps % 1024) != 0 || (distinctSeen() < 2 && GetTickCount64() < deadline));
+       ++swaps) {
     FontSettings.activeFont = fonts[swaps % std::size(fonts)];
     PublishActiveFont();
   }
@@ -153,9 +164,7 @@ TEST_F(FontHookInstalled, EveryFontOfManyThreadsCarriesOneWholeActiveFont) {
   EXPECT_EQ(mixtures.load(), 0) << "of " << fonts_made.load() << " fonts";
   EXPECT_EQ(failures.load(), 0);
   // The run really did overlap the swaps: more than one font was handed out.
-  int distinct = 0;
-  for (auto& seen : seenPerFont) distinct += seen > 0;
-  EXPECT_GT(distinct, 1) << "after " << swaps << " swaps";
+  EXPECT_GT(distinctSeen(), 1) << "after " << swaps << " swaps";
 
   FontSettings.activeFont = FontSpec{0, 0, 0, kStandardDialogFace};
   PublishActiveFont();
