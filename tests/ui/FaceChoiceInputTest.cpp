@@ -12,16 +12,11 @@ using namespace uitest;
 
 namespace {
 
-const FileFont kStartPresets[4] = {
-    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
-
 class FaceChoiceInputTest : public SettingsCommandsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     SettingsCommandsTest::SetUp();
-    WriteSettings(SettingsWith(kStartPresets));
-    Load();
-    OpenWindow();
+    OpenWindowWith(kTahomaPresets);
     ASSERT_TRUE(WindowOpen());
     ASSERT_GE(ItemCount(box()), 4) << "too few fonts listed";
   }
@@ -60,7 +55,7 @@ class FaceChoiceInputTest : public SettingsCommandsTest, public ::testing::WithP
 
   void ExpectPreviewFace(const std::string& face) {
     const LOGFONTW font = PreviewFont(panel().label);
-    const FileFont& start = kStartPresets[GetParam() - 1];
+    const FileFont& start = kTahomaPresets[GetParam() - 1];
     EXPECT_EQ(Narrow(font.lfFaceName), face.substr(0, 31));
     EXPECT_EQ(font.lfHeight, start.height);
     EXPECT_EQ(font.lfWeight, start.weight);

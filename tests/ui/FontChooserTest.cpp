@@ -87,9 +87,7 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
  protected:
   void SetUp() override {
     SettingsCommandsTest::SetUp();
-    WriteSettings(SettingsWith(kStartPresets));
-    Load();
-    OpenWindow();
+    OpenWindowWith(kStartPresets);
     ASSERT_TRUE(WindowOpen());
   }
 
@@ -205,9 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, FontChooserTest, ::testing::Values(1, 2, 3, 4)
                          [](const auto& info) { return "Preset" + std::to_string(info.param); });
 
 TEST_F(SettingsCommandsTest, FontChooserCancelChangesNothing) {
-  WriteSettings(SettingsWith(kStartPresets));
-  Load();
-  OpenWindow();
+  OpenWindowWith(kStartPresets);
   ASSERT_TRUE(WindowOpen());
   const Panel& p = kPanels[2];
   const HFONT previewBefore = PreviewHandle(p.label);

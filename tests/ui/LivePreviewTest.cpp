@@ -12,16 +12,11 @@ using namespace uitest;
 
 namespace {
 
-const FileFont kStartPresets[4] = {
-    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
-
 class LivePreviewTest : public SettingsCommandsTest {
  protected:
   void SetUp() override {
     SettingsCommandsTest::SetUp();
-    WriteSettings(SettingsWith(kStartPresets));
-    Load();
-    OpenWindow();
+    OpenWindowWith(kTahomaPresets);
     ASSERT_TRUE(WindowOpen());
     // Known face texts whether or not the face is listed.
     for (const Panel& p : kPanels) Type(p.faceBox, "Courier New");
@@ -44,7 +39,7 @@ TEST_P(TypedWeightTest, RefreshesThatPresetOnly) {
   for (int i = 0; i < 4; ++i) others[i] = PreviewHandle(kPanels[i].label);
 
   Type(kPanels[n - 1].weight, "700");
-  const FileFont& start = kStartPresets[n - 1];
+  const FileFont& start = kTahomaPresets[n - 1];
   ExpectPreview(n, start.height, start.width, 700, "Courier New");
   for (int i = 0; i < 4; ++i) {
     if (i != n - 1) {

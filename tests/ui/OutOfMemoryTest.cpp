@@ -19,9 +19,6 @@ using testsupport::SeenBox;
 
 namespace {
 
-const FileFont kStartPresets[4] = {
-    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
-
 bool PressOk(const SeenBox& box) {
   if (!IsMessageBox(box)) return false;
   BoxWatcher::Press(box.window, IDOK);
@@ -46,7 +43,7 @@ class OutOfMemoryTest : public SettingsCommandsTest {
  protected:
   void SetUp() override {
     SettingsCommandsTest::SetUp();
-    WriteSettings(SettingsWith(kStartPresets));
+    WriteSettings(SettingsWith(kTahomaPresets));
     Load();
     heap_ = std::make_unique<FailingMalloc>(host.module());
     ASSERT_TRUE(heap_->active()) << "the plug-in does not import malloc";

@@ -15,8 +15,6 @@ using testsupport::SeenBox;
 
 namespace {
 
-const FileFont kStartPresets[4] = {
-    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
 // What the test types into the four panels.
 const FileFont kTyped[4] = {
     {-41, 1, 100, "Courier New"}, {-42, 2, 200, "Typed Face"}, {-43, 3, 800, ""}, {44, 4, 900, "X"}};
@@ -57,7 +55,7 @@ bool PressOk(const SeenBox& box) {
 class SaveApplyTest : public SettingsCommandsTest {
  protected:
   void Start(const char* presetAction) {
-    WriteSettings(SettingsWith(kStartPresets));
+    WriteSettings(SettingsWith(kTahomaPresets));
     Load();
     messageBoxCalls.clear();
     spy_ = std::make_unique<ImportPatch>(host.module(), "user32.dll", "MessageBoxA",
@@ -192,7 +190,7 @@ TEST_P(InvalidFieldTest, ShowsThatFieldsMessageAndWritesNothing) {
   RunAction("HFGW_RESET");
   for (int n = 1; n <= 4; ++n) {
     FileFont expectedPreset = Stored(n);
-    FileFont start = kStartPresets[n - 1];
+    FileFont start = kTahomaPresets[n - 1];
     if (n == c.preset) FieldOf(expectedPreset, c.field) = FieldOf(start, c.field);
     EXPECT_EQ(FilePreset(n), expectedPreset) << "preset " << n;
   }
@@ -251,11 +249,11 @@ TEST_F(SaveApplyTest, WindowClosedWhileAMessageIsUpStopsTheSave) {
 
   RunAction("HFGW_RESET");
   // Height and width were read before the window went away; the face was not.
-  FileFont first = kStartPresets[0];
+  FileFont first = kTahomaPresets[0];
   first.height = kTyped[0].height;
   first.width = kTyped[0].width;
   EXPECT_EQ(FilePreset(1), first);
-  for (int n = 2; n <= 4; ++n) EXPECT_EQ(FilePreset(n), kStartPresets[n - 1]) << "preset " << n;
+  for (int n = 2; n <= 4; ++n) EXPECT_EQ(FilePreset(n), kTahomaPresets[n - 1]) << "preset " << n;
 }
 
 struct CloseCase {
@@ -281,7 +279,7 @@ TEST_P(CancelTest, EndsTheWindowWithoutSavingOrAsking) {
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
   // Typed fields are not stored: only SAVE and APPLY read them.
   RunAction("HFGW_RESET");
-  for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n), kStartPresets[n - 1]) << "preset " << n;
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n), kTahomaPresets[n - 1]) << "preset " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CancelTest,

@@ -85,6 +85,15 @@ void SettingsCommandsTest::RunAction(const std::string& identifier) {
   testhost::StandInHost::PumpMessages();
 }
 
+const FileFont kTahomaPresets[4] = {
+    {-20, 8, 400, "Tahoma"}, {-22, 9, 300, "Tahoma"}, {-24, 10, 500, "Tahoma"}, {-26, 11, 600, "Tahoma"}};
+
+HWND SettingsCommandsTest::OpenWindowWith(const FileFont (&presets)[4]) {
+  WriteSettings(SettingsWith(presets));
+  Load();
+  return OpenWindow();
+}
+
 HWND SettingsCommandsTest::OpenWindow() {
   RunAction("HFGW_GUI");
   Search search;

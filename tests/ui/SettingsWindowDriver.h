@@ -43,6 +43,9 @@ void WriteSettings(const std::string& content);
 // A settings file with the given presets, Normal mode and the active font
 // at 0/0/0 "MS Shell Dlg".
 std::string SettingsWith(const FileFont (&presets)[4]);
+// Four presets of a face that every test prefix has, with numbers apart from
+// the factory ones.
+extern const FileFont kTahomaPresets[4];
 
 class SettingsCommandsTest : public ::testing::Test {
  protected:
@@ -54,6 +57,8 @@ class SettingsCommandsTest : public ::testing::Test {
   void RunAction(const std::string& identifier);
   // Runs "Show Font Settings GUI" and returns the window it showed.
   HWND OpenWindow();
+  // A settings file with these presets, the plug-in loaded, the window open.
+  HWND OpenWindowWith(const FileFont (&presets)[4]);
   bool WindowOpen() const { return window_ != nullptr && IsWindow(window_); }
   HWND window() const { return window_; }
   HWND Control(int id) const { return GetDlgItem(window_, id); }
