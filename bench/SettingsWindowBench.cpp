@@ -108,20 +108,6 @@ enum Phase { kTemplate, kReload, kEnumeration, kFill, kFieldsAndFaces, kPreviews
 const char* const kPhaseNames[kPhaseCount] = {"template", "reload", "enumeration", "fill",
                                               "fields_and_faces", "previews", "showing"};
 
-// Mode button, number fields and face selection as the window fills them.
-void FillFieldsAndFaces(HWND window) {
-  const int mode = FontSettings.mode.load();
-  const int button = mode == Normal      ? IDC_GW_MODE_NORMAL
-                     : mode == Allowlist ? IDC_GW_MODE_ALLOWLIST
-                     : mode == Blocklist ? IDC_GW_MODE_BLOCKLIST
-                                         : 0;
-  if (button != 0) SendDlgItemMessageA(window, button, BM_SETCHECK, BST_CHECKED, 0);
-  for (int n = 1; n <= kPresetCount; ++n) {
-    const FontSpec preset = FontSettings.presets[n - 1];
-    ShowPresetValues(window, n, preset);
-  }
-}
-
 void Phases(HMODULE module, HWND owner, double (&ms)[kPhaseCount]) {
   double mark = bench::Seconds();
   auto next = [&](Phase phase) {
@@ -137,12 +123,9 @@ void Phases(HMODULE module, HWND owner, double (&ms)[kPhaseCount]) {
   next(kEnumeration);
   AddFontFamiliesToFaceBoxes(window);
   next(kFill);
-  FillFieldsAndFaces(window);
+  ShowFontSettings(window);
   next(kFieldsAndFaces);
-  for (int n = 1; n <= kPresetCount; ++n) {
-    const FontSpec& preset = FontSettings.presets[n - 1];
-    PreviewPreset(window, kPresetControls[n - 1].preview, preset.height, preset.width, preset.weight, preset.face);
-  }
+  PreviewAllPresets(window);
   next(kPreviews);
   ShowWindow(window, SW_SHOW);
   next(kShowing);

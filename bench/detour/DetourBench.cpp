@@ -79,14 +79,15 @@ struct IdleThreads {
 };
 
 // What no commit that holds a thread can go below: stopping it, learning where
-// it stopped, and letting it go.
-double HoldOneThread(HANDLE thread) {
+// it stopped, and letting it go; with closeAfter, closing the handle as well.
+double HoldOneThread(HANDLE thread, bool closeAfter = false) {
   const double start = Seconds();
   SuspendThread(thread);
   CONTEXT context;
   context.ContextFlags = CONTEXT_CONTROL;
   GetThreadContext(thread, &context);
   ResumeThread(thread);
+  if (closeAfter) CloseHandle(thread);
   return Seconds() - start;
 }
 
@@ -95,14 +96,7 @@ double HoldOneThread(HANDLE thread) {
 double HoldOneThreadByOwnHandle(HANDLE thread) {
   HANDLE own = nullptr;
   DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS);
-  const double start = Seconds();
-  SuspendThread(own);
-  CONTEXT context;
-  context.ContextFlags = CONTEXT_CONTROL;
-  GetThreadContext(own, &context);
-  ResumeThread(own);
-  CloseHandle(own);
-  return Seconds() - start;
+  return HoldOneThread(own, true);
 }
 
 void Settle() { Sleep(2); }

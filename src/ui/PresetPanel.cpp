@@ -83,6 +83,13 @@ void PreviewPreset(HWND window, int labelId, int32_t height, int32_t width, int3
   previewFonts[slot] = font;
 }
 
+void PreviewAllPresets(HWND window) {
+  for (int n = 1; n <= kPresetCount; ++n) {
+    const FontSpec& preset = FontSettings.presets[n - 1];
+    PreviewPreset(window, kPresetControls[n - 1].preview, preset.height, preset.width, preset.weight, preset.face);
+  }
+}
+
 void DeletePreviewFonts(HWND window) {
   for (int slot = 0; slot < kPresetCount; ++slot) {
     if (previewFonts[slot] == nullptr) continue;

@@ -26,5 +26,7 @@ std::string SelectedFaceText(HWND window, int faceBoxId);
 // Creates a font for the preset values and sets it on a preview label,
 // deleting the label's previous preview font.
 void PreviewPreset(HWND window, int labelId, int32_t height, int32_t width, int32_t weight, std::string face);
+// Each preset as FontSettings holds it, on its preview label.
+void PreviewAllPresets(HWND window);
 // Takes the preview fonts off their labels and deletes them.
 void DeletePreviewFonts(HWND window);

@@ -37,13 +37,6 @@ void CheckModeButton(HWND window, int32_t mode) {
   SendDlgItemMessageA(window, button, BM_SETCHECK, BST_CHECKED, 0);
 }
 
-void PreviewAllPresets(HWND window) {
-  for (int n = 1; n <= kPresetCount; ++n) {
-    const FontSpec& preset = FontSettings.presets[n - 1];
-    PreviewPreset(window, kPresetControls[n - 1].preview, preset.height, preset.width, preset.weight, preset.face);
-  }
-}
-
 }  // namespace
 
 HWND SettingsWindowHandle() { return settingsWindow; }
@@ -120,9 +113,11 @@ INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
 void FillSettingsDialog(HWND window) {
   EnumerateFontFamilies();
   AddFontFamiliesToFaceBoxes(window);
+  ShowFontSettings(window);
+}
 
+void ShowFontSettings(HWND window) {
   CheckModeButton(window, FontSettings.mode.load());
-
   for (int n = 1; n <= kPresetCount; ++n) {
     // A copy: each field's EN_CHANGE re-enters the command handler.
     const FontSpec preset = FontSettings.presets[n - 1];

@@ -19,4 +19,7 @@ void CloseSettingsWindow();
 HWND SettingsWindowHandle();
 
 INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The initial fill: the font list into the face boxes, then ShowFontSettings.
 void FillSettingsDialog(HWND window);
+// The mode button and every preset's fields and face as FontSettings holds them.
+void ShowFontSettings(HWND window);

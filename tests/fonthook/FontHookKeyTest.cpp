@@ -6,18 +6,10 @@
 #include <ostream>
 
 #include "FontHookFixture.h"
+#include "KeyInput.h"
 
 namespace fonthooktest {
 namespace {
-
-void PressAndRelease(WORD key) {
-  INPUT input[2] = {};
-  input[0].type = INPUT_KEYBOARD;
-  input[0].ki.wVk = key;
-  input[1] = input[0];
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  ASSERT_EQ(SendInput(2, input, sizeof(INPUT)), 2u);
-}
 
 // Reads and so clears the "pressed since the previous query" bit.
 bool F12Pending() { return (GetAsyncKeyState(VK_F12) & 1) != 0; }
@@ -56,7 +48,9 @@ TEST_P(FontHookKeyMode, F12BitZeroDecides) {
   const KeyCase& c = GetParam();
   FontSettings.mode = c.mode;
   F12Pending();  // start with no press reported
-  if (c.pressF12) PressAndRelease(VK_F12);
+  if (c.pressF12) {
+    ASSERT_TRUE(testsupport::PressAndRelease(VK_F12));
+  }
   const LOGFONTW request = Request(c.face, c.height);
   Call(request);
   EXPECT_EQ(!PassedOn(request), c.substituted);
@@ -74,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FontHookKeyMode, ::testing::ValuesIn(kKeyCases),
 TEST_F(FontHookFixture, AllowlistOnePressServesOneRequest) {
   FontSettings.mode = Allowlist;
   F12Pending();
-  PressAndRelease(VK_F12);
+  ASSERT_TRUE(testsupport::PressAndRelease(VK_F12));
   const LOGFONTW request = Request(L"MS Shell Dlg", -11);
   Call(request);
   EXPECT_FALSE(PassedOn(request));

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "KeyInput.h"
 #include "PluginFonts.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
@@ -11,15 +12,6 @@ using testhost::StandInHost;
 
 namespace fonthooktest {
 namespace {
-
-void PressAndReleaseF12() {
-  INPUT input[2] = {};
-  input[0].type = INPUT_KEYBOARD;
-  input[0].ki.wVk = VK_F12;
-  input[1] = input[0];
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  ASSERT_EQ(SendInput(2, input, sizeof(INPUT)), 2u);
-}
 
 struct KeyCase {
   const char* name;
@@ -56,7 +48,9 @@ TEST_P(FontHookPluginKey, F12DecidesInTheKeyModes) {
 
   const LOGFONTW request = Request(L"MS Shell Dlg", -11);
   GetAsyncKeyState(VK_F12);  // no press reported from before
-  if (c.pressF12) PressAndReleaseF12();
+  if (c.pressF12) {
+    ASSERT_TRUE(testsupport::PressAndRelease(VK_F12));
+  }
   LOGFONTW got;
   ASSERT_TRUE(CreateAndRead(request, got));
   if (c.substituted)
@@ -80,7 +74,7 @@ TEST_F(FontHookPluginKeys, AllowlistDialogOpenedAfterF12GetsTheActiveFont) {
   EXPECT_EQ(std::wstring(got.lfFaceName), L"MS Shell Dlg") << Describe(got);
   EXPECT_EQ(got.lfHeight, -11);
 
-  PressAndReleaseF12();
+  ASSERT_TRUE(testsupport::PressAndRelease(VK_F12));
   ASSERT_TRUE(ModelessDialogFont(host.mainWindow(), got));
   EXPECT_EQ(std::wstring(got.lfFaceName), L"Courier New") << Describe(got);
   EXPECT_EQ(got.lfHeight, active.height);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "KeyInput.h"
 #include "SettingsWindowDriver.h"
 
 using namespace uitest;
@@ -43,16 +44,6 @@ class FaceChoiceInputTest : public SettingsCommandsTest, public ::testing::WithP
     testhost::StandInHost::PumpMessages();
   }
 
-  void PressArrow(WORD vk) {
-    INPUT keys[2] = {};
-    keys[0].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = vk;
-    keys[0].ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
-    keys[1] = keys[0];
-    keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-    ASSERT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
-  }
-
   void ExpectPreviewFace(const std::string& face) {
     const LOGFONTW font = PreviewFont(panel().label);
     const FileFont& start = kTahomaPresets[GetParam() - 1];
@@ -66,13 +57,13 @@ TEST_P(FaceChoiceInputTest, ArrowKeysPreviewTheFaceTheyReach) {
   SendMessageA(Control(box()), CB_SETCURSEL, 0, 0);
   FocusBox();
   for (int target : {1, 2, 3}) {
-    PressArrow(VK_DOWN);
+    ASSERT_TRUE(testsupport::PressAndRelease(VK_DOWN, KEYEVENTF_EXTENDEDKEY));
     PumpUntilSelected(target);
     ASSERT_EQ(Selected(), target) << "the key did not reach the box";
     ExpectPreviewFace(ItemText(box(), target));
     EXPECT_EQ(Text(box()), ItemText(box(), target));
   }
-  PressArrow(VK_UP);
+  ASSERT_TRUE(testsupport::PressAndRelease(VK_UP, KEYEVENTF_EXTENDEDKEY));
   PumpUntilSelected(2);
   ASSERT_EQ(Selected(), 2);
   ExpectPreviewFace(ItemText(box(), 2));
