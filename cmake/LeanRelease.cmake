@@ -26,8 +26,11 @@ function(glintwork_lean_release dll)
   if(release_level)
     set(speed_option ${release_level})
   endif()
+  # For C and C++ only: the DLL's resource scripts are compiled with the
+  # target's options too.
   foreach(library ${dll} ${L_UNPARSED_ARGUMENTS})
-    target_compile_options(${library} PRIVATE ${compile} $<$<CONFIG:Release>:${size_option}>)
+    target_compile_options(${library} PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:${compile}>"
+                           "$<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CONFIG:Release>>:${size_option}>")
   endforeach()
   # Source options come after the target's on the command line: the last wins.
   set_source_files_properties(${L_SPEED_SOURCES} PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:${speed_option}>)
