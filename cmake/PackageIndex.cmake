@@ -24,9 +24,10 @@ width, weight and face. Every other font is left alone. Windows already open
 keep their fonts; the next window REAPER opens shows the change.
 
 Four font presets: the actions "Harrowfen's Glintwork: Set Font to #1" to "#4"
-make one of them the active font, and "Reset Font Size" returns the active
-size to the system's default. "Show Font Settings GUI" opens a window that
-edits the presets with a live preview, then saves and applies them.
+make one of them the active font, and "Reset Font Size" sets the active
+font's height, width and weight to 0 (GDI's defaults) and keeps its face.
+"Show Font Settings GUI" opens (and hides again) a window that edits the
+presets with a live preview and saves or applies them.
 
 Three override modes: Normal replaces the font in every window, Allowlist
 only in windows opened while F12 is pressed, Blocklist in every window except
