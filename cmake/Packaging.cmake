@@ -23,6 +23,11 @@ endif()
 string(STRIP "${install_notes}" install_notes)
 file(WRITE ${CMAKE_BINARY_DIR}/INSTALL.txt "Glintwork ${PROJECT_VERSION}: installing\n\n${install_notes}\n")
 
+# The archive holds one target of the build, the DLL, which scripts/package.sh
+# builds (in parallel) before CPack installs it. Left to itself, CPack's
+# install step would first build every target of the tree, all tests and
+# benchmarks, one at a time: installing builds nothing here.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(FILES $<TARGET_FILE:glintwork_plugin> DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION .)
 

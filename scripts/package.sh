@@ -16,10 +16,12 @@ out="$root/package"
 for arch in x64 x86; do
   cmake --preset "$arch" -S "$repo" -B "$root/$arch" "$@" >/dev/null
 done
+# Only what the archive holds, each tree's DLL, built in parallel.
 "$repo/scripts/build.sh" glintwork_plugin >/dev/null
 
 mkdir -p "$out"
-# One archive from both build trees: CPack installs each into the same folder.
+# One archive from both build trees: CPack installs each into the same folder,
+# the DLLs as built above (installing builds nothing).
 cpack --config "$root/x64/CPackConfig.cmake" -B "$out" \
   -D CPACK_INSTALL_CMAKE_PROJECTS="$root/x64;Glintwork;ALL;/;$root/x86;Glintwork;ALL;/" >/dev/null
 rm -rf "$out/_CPack_Packages"

@@ -2,9 +2,11 @@
 trees gives one ZIP named after the version, holding both DLLs (each of its
 own architecture, byte for byte as built, stripped, with no debug sections but
 a link to its debug file, which stays in the build folder), INSTALL.txt and
-LICENSE."""
+LICENSE. CPack's install step builds nothing: package.sh builds the DLLs
+alone, in parallel, beforehand."""
 import binascii
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -71,6 +73,25 @@ def lean_failures(name, data, bin_folder):
     return failures
 
 
+def cache_value(tree, name):
+    with open(os.path.join(tree, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+def targets_built_by_install(tree):
+    """The targets that CPack's install step would build first, read from a dry
+    run of the Makefile generator's "preinstall" target (which CPack runs), or
+    None under another generator."""
+    make = cache_value(tree, "CMAKE_MAKE_PROGRAM")
+    if cache_value(tree, "CMAKE_GENERATOR") != "Unix Makefiles" or not make:
+        return None
+    run = subprocess.run([make, "-n", "-C", tree, "preinstall"], capture_output=True, text=True)
+    return sorted(set(re.findall(r"CMakeFiles/([^/\s]+)\.dir/build\.make", run.stdout)))
+
+
 def main():
     cpack, x64_tree, x86_tree, version = sys.argv[1:5]
     built = {"reaper_Glintwork_x64.dll": os.path.join(x64_tree, "bin", "reaper_Glintwork_x64.dll"),
@@ -81,6 +102,16 @@ def main():
             return SKIP
 
     failures = []
+    for tree in (x64_tree, x86_tree):
+        built_first = targets_built_by_install(tree)
+        if built_first:
+            failures.append(f"CPack's install step in {tree} builds the tree's targets first "
+                            f"({', '.join(built_first[:5])}, ...) instead of installing the DLL as built")
+    if failures:
+        # Running CPack now would build the whole tree, one target at a time.
+        for f in failures:
+            print("FAIL:", f)
+        return 1
     with tempfile.TemporaryDirectory() as tmp:
         projects = f"{x64_tree};Glintwork;ALL;/;{x86_tree};Glintwork;ALL;/"
         run = subprocess.run([cpack, "--config", os.path.join(x64_tree, "CPackConfig.cmake"), "-B", tmp,
