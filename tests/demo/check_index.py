@@ -1,15 +1,22 @@
 """The release: the package-index entry, read with a real XML parser (the one
 built with the project, and the entries that cmake/PackageIndex.cmake writes
 for tables of download bases, project pages and changelogs), and the release
-workflow, read with a real YAML parser (its jobs, its triggers, and that every
-command it runs is one that the README documents)."""
+workflow, read with a real YAML parser (its jobs, its triggers, that every
+command it runs is one that the README documents, that each job on a tag
+first checks the tag with scripts/check-tag.sh, which compares it literally,
+and that the release job, run in a stand-in for the repository with a
+stand-in for the gh command, makes a whole release and can be run again after
+a failure part way)."""
 import json
 import os
 import re
+import shutil
+import stat
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+import zipfile
 
 FILES = {"win64": "reaper_Glintwork_x64.dll", "win32": "reaper_Glintwork_x32.dll"}
 SETTINGS_PATH = r"%LOCALAPPDATA%\Harrowfen\Glintwork\settings.ini"
@@ -348,6 +355,8 @@ def check_workflow(path, readme_path, presets_path, version):
         if not any("package" in str(s.get("run", "")) and "refs/tags/" in str(s.get("if", "")) for s in steps):
             faults.append(f"{job} makes no release archive on a version tag")
 
+    faults += check_tag_steps(wf)
+
     # The MSVC configure must not lean on the Linux side of the tree.
     for p in presets.get("configurePresets", []):
         if not p["name"].startswith("msvc"):
@@ -361,8 +370,264 @@ def check_workflow(path, readme_path, presets_path, version):
     return faults, commands
 
 
+# ---- the release tag ----------------------------------------------------
+
+TAG_CHECK = 'scripts/check-tag.sh "$GITHUB_REF_NAME"'
+
+
+def check_tag_steps(wf):
+    """On a tag, each job's first command is the tag check, with nothing but
+    the checkout before it, so that a wrong tag stops the job before a build."""
+    faults = []
+    for name, job in wf["jobs"].items():
+        steps = job.get("steps") or []
+        first = next((i for i, st in enumerate(steps) if "run" in st), None)
+        if first is None or run_lines(str(steps[first]["run"])) != [TAG_CHECK]:
+            faults.append(f"{name}: the first command is not '{TAG_CHECK}'")
+            continue
+        before = [st.get("uses", "") for st in steps[:first]]
+        if any(not u.startswith("actions/checkout@") for u in before):
+            faults.append(f"{name}: the tag is checked only after {before}")
+        conditions = [str(c) for c in (job.get("if"), steps[first].get("if")) if c is not None]
+        if not any("refs/tags/" in c for c in conditions):
+            faults.append(f"{name}: the tag check does not run on tags only ({conditions})")
+        if any("refs/tags/" not in c for c in conditions):
+            faults.append(f"{name}: the tag check runs under another condition too ({conditions})")
+    return faults
+
+
+def project_lists(version, newline="\n", layout="one line"):
+    """A top-level CMakeLists.txt whose project() carries the version."""
+    if layout == "one line":
+        call = f'project(Glintwork VERSION {version} DESCRIPTION "Readable (really) dialogs" LANGUAGES C CXX)'
+    else:
+        call = f"project(Glintwork{newline}        VERSION {version}{newline}        LANGUAGES C CXX RC)"
+    return newline.join(["cmake_minimum_required(VERSION 3.21)", "", "# The project(VERSION 9.9.9) line.",
+                         call, "add_subdirectory(src)", ""])
+
+
+# (version in project(), layout, line ends, tag, passes)
+TAGS = [
+    ("1.2.3", "one line", "\n", "v1.2.3", True),
+    ("1.2.3", "over lines", "\n", "v1.2.3", True),
+    ("1.2.3", "over lines", "\r\n", "v1.2.3", True),
+    # What a pattern in which "." is any character would let through.
+    ("1.2.3", "one line", "\n", "v1x2x3", False),
+    ("1.2.3", "over lines", "\r\n", "v1-2-3", False),
+    ("1.2.3", "one line", "\n", "v1.2.3.4", False),
+    ("1.2.3", "one line", "\n", "v1.2.30", False),
+    ("1.2.30", "one line", "\n", "v1.2.3", False),
+    ("1.2.3", "one line", "\n", "1.2.3", False),
+    ("1.2.3", "one line", "\n", "xv1.2.3", False),
+    ("1.2.3", "one line", "\n", "v1.2.3 ", False),
+    ("1.2.3", "one line", "\n", "V1.2.3", False),
+    ("1.2.3", "one line", "\n", "", False),
+    ("1.2.3", "one line", "\n", "v9.9.9", False),
+]
+
+
+def check_tag_script(check_tag, version, failures):
+    """scripts/check-tag.sh against the table, and against this tree's own
+    CMakeLists.txt; returns how many cases."""
+    with tempfile.TemporaryDirectory() as tmp:
+        lists = os.path.join(tmp, "CMakeLists.txt")
+        for project_version, layout, newline, tag, passes in TAGS:
+            with open(lists, "w", newline="") as f:
+                f.write(project_lists(project_version, newline, layout))
+            run = subprocess.run(["bash", check_tag, tag, lists], capture_output=True, text=True)
+            if (run.returncode == 0) != passes:
+                failures.append(f"check-tag.sh: tag {tag!r} with project(VERSION {project_version}) "
+                                f"({layout}, {newline!r}) {'failed' if passes else 'passed'}: {run.stderr.strip()}")
+    for tag, passes in ((f"v{version}", True), (f"v{version}.0", False)):
+        run = subprocess.run(["bash", check_tag, tag], capture_output=True, text=True)
+        if (run.returncode == 0) != passes:
+            failures.append(f"check-tag.sh: tag {tag!r} against this tree {'failed' if passes else 'passed'}")
+    return len(TAGS) + 2
+
+
+# ---- the release job, run again -------------------------------------------
+
+# A stand-in for the gh command: the repository's releases in a JSON file.
+# GH_FAIL_AT_UPLOAD=n makes the n-th file upload of the whole run fail, as a
+# network failure would; every use it does not know is refused.
+FAKE_GH = r"""
+import json, os, sys
+state_file = os.environ["FAKE_GH_STATE"]
+state = json.load(open(state_file)) if os.path.exists(state_file) else {"releases": {}, "uploads": 0}
+def save():
+    json.dump(state, open(state_file, "w"))
+def fail(message, code=1):
+    save()
+    sys.stderr.write("gh: " + message + "\n")
+    sys.exit(code)
+args = sys.argv[1:]
+if len(args) < 2 or args[0] != "release":
+    fail("not understood: %r" % args, 2)
+verb, tag, rest = args[1], args[2] if len(args) > 2 else None, args[3:]
+releases = state["releases"]
+options, files, i = {}, [], 0
+while i < len(rest):
+    a = rest[i]
+    if a in ("--title", "--notes-file"):
+        options[a] = rest[i + 1]
+        i += 2
+    elif a in ("--verify-tag", "--clobber"):
+        options[a] = True
+        i += 1
+    elif a.startswith("-"):
+        fail("option not understood: " + a, 2)
+    else:
+        files.append(a)
+        i += 1
+def upload(release, clobber):
+    for path in files:
+        name = os.path.basename(path)
+        if name in release["assets"] and not clobber:
+            fail("asset under the same name already exists: " + name)
+        state["uploads"] += 1
+        if state["uploads"] == int(os.environ.get("GH_FAIL_AT_UPLOAD", "0")):
+            fail("upload of %s failed: connection reset" % name)
+        release["assets"][name] = open(path, "rb").read().hex()
+        save()
+def describe(release):
+    if "--title" in options:
+        release["title"] = options["--title"]
+    if "--notes-file" in options:
+        release["notes"] = open(options["--notes-file"]).read()
+if verb == "view" and not rest:
+    if tag not in releases:
+        fail("release not found")
+    print(tag, releases[tag]["title"])
+elif verb == "create":
+    if tag in releases:
+        fail("a release with the same tag name already exists: " + tag)
+    if not options.get("--verify-tag"):
+        fail("create without --verify-tag would make the tag", 2)
+    releases[tag] = {"title": tag, "notes": "", "assets": {}}
+    describe(releases[tag])
+    save()
+    upload(releases[tag], False)
+elif verb == "edit" and not files:
+    if tag not in releases:
+        fail("release not found")
+    describe(releases[tag])
+elif verb == "upload":
+    if tag not in releases:
+        fail("release not found")
+    upload(releases[tag], bool(options.get("--clobber")))
+else:
+    fail("not understood: %r" % args, 2)
+save()
+"""
+
+RELEASE_VERSION = "1.2.3"
+
+
+def release_tree(root, script, check_tag):
+    """What the release job's steps find after the checkout and the artifact
+    downloads, for version 1.2.3; returns the files that the release must hold."""
+    v = RELEASE_VERSION
+    os.makedirs(os.path.join(root, "cmake"))
+    os.makedirs(os.path.join(root, "scripts"))
+    shutil.copy(script, os.path.join(root, "cmake", "PackageIndex.cmake"))
+    shutil.copy(check_tag, os.path.join(root, "scripts", "check-tag.sh"))
+    os.chmod(os.path.join(root, "scripts", "check-tag.sh"), 0o755)
+    with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
+        f.write(project_lists(v))
+    with open(os.path.join(root, "CHANGELOG.md"), "w") as f:
+        f.write(f"# Changelog\n\n## {v} - 2027-01-15\n\n- the notes of {v}\n\n## 1.2.2\n\n- older\n")
+    index = f'<index><reapack><version name="{v}"/></reapack></index>\n'
+    expected = {}
+    for folder, archive, dlls in (("package", f"Glintwork-{v}.zip", True),
+                                  ("package-msvc", f"Glintwork-{v}-msvc.zip", False)):
+        out = os.path.join(root, "build", folder)
+        os.makedirs(out)
+        with open(os.path.join(out, "index.xml"), "w") as f:
+            f.write(index)
+        with zipfile.ZipFile(os.path.join(out, archive), "w") as z:
+            for name in ("reaper_Glintwork_x64.dll", "reaper_Glintwork_x32.dll", "INSTALL.txt", "LICENSE"):
+                z.writestr(f"Glintwork-{v}/{name}", f"{folder} {name}")
+                if dlls and name.endswith(".dll"):
+                    expected[name] = f"{folder} {name}".encode()
+        expected[archive] = open(os.path.join(out, archive), "rb").read()
+        if dlls:
+            expected["index.xml"] = index.encode()
+    return expected
+
+
+def run_release_job(wf, root, env):
+    """The release job's run steps in order, each as a bash script with -e, as
+    the runner runs them; returns (the step that failed or None, its stderr)."""
+    job = wf["jobs"].get("release") or {}
+    for i, step in enumerate(job.get("steps") or []):
+        if "run" not in step:
+            continue
+        run = subprocess.run(["bash", "-e", "-c", str(step["run"])], cwd=root, env=env,
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            return step.get("name", f"step {i + 1}"), run.stderr.strip()
+    return None, ""
+
+
+def check_release_reruns(wf, cmake, script, check_tag):
+    """The release job from scratch, after a failure part way, and again once
+    complete: each run that is not cut short ends with the whole release.
+    Returns (faults, runs)."""
+    v = RELEASE_VERSION
+    faults, runs = [], 0
+    # (what the case is, [(tag, upload to fail at or 0, must succeed)])
+    cases = [
+        ("a first run", [(f"v{v}", 0, True)]),
+        ("a run again after the second upload failed", [(f"v{v}", 2, False), (f"v{v}", 0, True)]),
+        ("a run again after the release was made, before any upload", [(f"v{v}", 1, False), (f"v{v}", 0, True)]),
+        ("a run again after a whole release", [(f"v{v}", 0, True), (f"v{v}", 0, True)]),
+        ("a tag that is not the version", [(f"v{v}.1", 0, False)]),
+    ]
+    with tempfile.TemporaryDirectory() as tmp:
+        bin_dir = os.path.join(tmp, "bin")
+        os.makedirs(bin_dir)
+        gh = os.path.join(bin_dir, "gh")
+        with open(gh, "w") as f:
+            f.write(f"#!{sys.executable}\n{FAKE_GH}")
+        os.chmod(gh, os.stat(gh).st_mode | stat.S_IEXEC)
+        for case, attempts in cases:
+            root = os.path.join(tmp, "repo")
+            shutil.rmtree(root, ignore_errors=True)
+            expected = release_tree(root, script, check_tag)
+            state_file = os.path.join(tmp, "releases.json")
+            if os.path.exists(state_file):
+                os.remove(state_file)
+            for tag, fail_at, must_succeed in attempts:
+                runs += 1
+                env = dict(os.environ, PATH=os.pathsep.join([bin_dir, os.path.dirname(cmake), os.environ["PATH"]]),
+                           FAKE_GH_STATE=state_file, GITHUB_REF_NAME=tag, GH_FAIL_AT_UPLOAD=str(fail_at))
+                failed, stderr = run_release_job(wf, root, env)
+                if must_succeed and failed:
+                    faults.append(f"{case}: the release job failed at '{failed}': {stderr}")
+                elif not must_succeed and not failed:
+                    faults.append(f"{case}: the release job succeeded with tag {tag!r}, upload {fail_at} failing")
+            state = json.load(open(state_file)) if os.path.exists(state_file) else {"releases": {}}
+            if not attempts[-1][2]:
+                if state["releases"]:
+                    faults.append(f"{case}: a release was made: {sorted(state['releases'])}")
+                continue
+            release = state["releases"].get(f"v{v}")
+            if release is None:
+                faults.append(f"{case}: no release v{v}")
+                continue
+            if release["title"] != f"Glintwork {v}":
+                faults.append(f"{case}: the release's title is {release['title']!r}")
+            if release["notes"] != f"- the notes of {v}\n":
+                faults.append(f"{case}: the release's notes are {release['notes']!r}")
+            assets = {name: bytes.fromhex(data) for name, data in release["assets"].items()}
+            if assets != expected:
+                faults.append(f"{case}: the release holds {sorted(assets)}, expected {sorted(expected)} "
+                              "as the jobs made them")
+    return faults, runs
+
+
 def main():
-    cmake, script, built, version, configured, page, changelog, readme, workflow, presets = sys.argv[1:11]
+    cmake, script, built, version, configured, page, changelog, readme, workflow, presets, check_tag = sys.argv[1:12]
     failures = []
     resolved = configured.replace("{version}", version).rstrip("/")
     with open(changelog, newline="") as f:
@@ -374,10 +639,22 @@ def main():
 
     workflow_faults, commands = check_workflow(workflow, readme, presets, version)
     failures += [f"workflow: {f}" for f in workflow_faults]
+    tags = check_tag_script(check_tag, version, failures)
+    runs = 0
+    try:
+        import yaml
+        with open(workflow) as f:
+            wf = yaml.safe_load(f)
+    except (ImportError, OSError, yaml.YAMLError):
+        wf = None  # check_workflow has said why
+    if isinstance(wf, dict) and isinstance(wf.get("jobs"), dict):
+        release_faults, runs = check_release_reruns(wf, cmake, script, check_tag)
+        failures += [f"workflow, release job: {f}" for f in release_faults]
 
     for f in failures:
         print("FAIL:", f)
-    print(f"{entries} index entries and {commands} workflow commands checked, {len(failures)} faults")
+    print(f"{entries} index entries, {commands} workflow commands, {tags} tags and {runs} runs of the release job "
+          f"checked, {len(failures)} faults")
     return 1 if failures else 0
 
 
