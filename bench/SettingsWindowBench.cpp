@@ -23,8 +23,9 @@
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/FontFamilyList.h"
-#include "ui/SettingsCommands.h"
 #include "ui/PresetPanel.h"
+#include "ui/SettingsCommands.h"
+#include "ui/SettingsControls.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SettingsDialogIds.h"
 
@@ -98,21 +99,24 @@ double FillFloor(HMODULE module, HWND owner, const std::vector<std::string>& nam
   return Milliseconds(start, end);
 }
 
+// The phase window's controls, taken in its "controls" phase.
+SettingsControls phaseControls;
+
 // The window's procedure without its WM_INITDIALOG work, which the phases
 // below do step by step; commands still run, so that setting a number field
 // runs the live preview as in the real window.
-INT_PTR CALLBACK PhaseDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK PhaseDialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;
   if (message == WM_COMMAND) {
-    HandleSettingsCommand(window, LOWORD(wParam), HIWORD(wParam));
+    HandleSettingsCommand(phaseControls, LOWORD(wParam), HIWORD(wParam));
     return TRUE;
   }
   return FALSE;
 }
 
-enum Phase { kTemplate, kReload, kEnumeration, kFill, kFieldsAndFaces, kPreviews, kShowing, kPhaseCount };
-const char* const kPhaseNames[kPhaseCount] = {"template", "reload", "enumeration", "fill",
-                                              "fields_and_faces", "previews", "showing"};
+enum Phase { kTemplate, kControls, kReload, kEnumeration, kFill, kFieldsAndFaces, kPreviews, kShowing, kPhaseCount };
+const char* const kPhaseNames[kPhaseCount] = {"template", "controls",         "reload",   "enumeration",
+                                              "fill",     "fields_and_faces", "previews", "showing"};
 
 void Phases(HMODULE module, HWND owner, double (&ms)[kPhaseCount]) {
   double mark = bench::Seconds();
@@ -123,19 +127,23 @@ void Phases(HMODULE module, HWND owner, double (&ms)[kPhaseCount]) {
   };
   HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_GLINTWORK_SETTINGS), owner, PhaseDialogProc, 0);
   next(kTemplate);
+  phaseControls = TakeSettingsControls(window);
+  next(kControls);
   LoadSettings();
   next(kReload);
   EnumerateFontFamilies();
   next(kEnumeration);
-  AddFontFamiliesToFaceBoxes(window);
+  AddFontFamiliesToFaceBoxes(phaseControls);
   next(kFill);
-  ShowFontSettings(window);
+  ShowFontSettings(phaseControls);
   next(kFieldsAndFaces);
-  PreviewAllPresets(window);
+  PreviewAllPresets(phaseControls);
   next(kPreviews);
   ShowWindow(window, SW_SHOW);
   next(kShowing);
+  DeletePreviewFonts(phaseControls);
   Close(window);
+  phaseControls = SettingsControls{};
 }
 
 double Median(std::vector<double> v) {
