@@ -43,8 +43,9 @@ int main() {
                                reinterpret_cast<HMENU>(INT_PTR(kFieldId)), nullptr, nullptr);
   int32_t value = 0;
   size_t textBytes = 0;
-  auto readNumber = [&] { ReadWholeNumber(parent, kFieldId, value); };
-  auto readText = [&] { textBytes += ReadControlText(parent, kFieldId).size(); };
+  // Through the field's handle, as the settings window reads its fields.
+  auto readNumber = [&] { ReadWholeNumber(field, value); };
+  auto readText = [&] { textBytes += ReadControlText(field).size(); };
 
   const double first = bench::Seconds();
   readNumber();

@@ -1,14 +1,15 @@
 // Time to create and fill the settings window (reload the settings file,
 // enumerate the machine's fonts, fill four face boxes, four previews) and show
-// it, through the real DLL in the stand-in host; beside it, in the same run:
-// - the same template with a procedure that does nothing (the system's share),
-// - the floor of the fill: four CBS_DROPDOWN+CBS_SORT boxes (the template's
-//   own, in a window that is not shown) given the same names one
-//   CB_ADDSTRING at a time, in list order,
-// - the window's phases, taken one by one with the plug-in's own code linked
-//   into this program, in a window from the same template,
-// - the goal's ratio: (open - bare template) / floor of the fill.
-// Prints BENCH lines.
+// it, through the real DLL in the stand-in host; beside it, in the same run,
+// the three floors of the work the window must do:
+// - the same template created and shown with a procedure that does nothing,
+// - the font enumeration as the window calls it, with a callback that counts,
+// - the cheapest fill: the template's own four boxes (CBS_SORT), their handles
+//   taken once, drawing off, every listed name added with CB_ADDSTRING to each
+//   box in list order;
+// then the open over the sum of the three, and the window's phases, taken one
+// by one with the plug-in's own code linked into this program, in a window
+// from the same template. Prints BENCH lines.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,8 +23,9 @@
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/FontFamilyList.h"
-#include "ui/SettingsCommands.h"
 #include "ui/PresetPanel.h"
+#include "ui/SettingsCommands.h"
+#include "ui/SettingsControls.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SettingsDialogIds.h"
 
@@ -79,34 +81,42 @@ double BareTemplate(HMODULE module, HWND owner) {
   return Milliseconds(start, end);
 }
 
-// The floor of the fill: the template's four boxes, not shown, each name
-// added to each box in list order, nothing else.
+// The floor of the fill: the template's four boxes, not shown, each box looked
+// up once, drawing off while each name is added to each box in list order.
+// Nothing else: a lookup by id per add (GetDlgItem, SendDlgItemMessage) is a
+// Wine server call, a cost the floor must not carry.
 double FillFloor(HMODULE module, HWND owner, const std::vector<std::string>& names) {
   HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_GLINTWORK_SETTINGS), owner, BareDialogProc, 0);
   const double start = bench::Seconds();
+  HWND boxes[kPresetCount];
+  for (int n = 0; n < kPresetCount; ++n) boxes[n] = GetDlgItem(window, kPresetControls[n].face);
+  for (HWND box : boxes) SendMessageA(box, WM_SETREDRAW, FALSE, 0);
   for (const std::string& name : names)
-    for (const PresetControlIds& preset : kPresetControls)
-      SendDlgItemMessageA(window, preset.face, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    for (HWND box : boxes) SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  for (HWND box : boxes) SendMessageA(box, WM_SETREDRAW, TRUE, 0);
   const double end = bench::Seconds();
   Close(window);
   return Milliseconds(start, end);
 }
 
+// The phase window's controls, taken in its "controls" phase.
+SettingsControls phaseControls;
+
 // The window's procedure without its WM_INITDIALOG work, which the phases
 // below do step by step; commands still run, so that setting a number field
 // runs the live preview as in the real window.
-INT_PTR CALLBACK PhaseDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK PhaseDialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;
   if (message == WM_COMMAND) {
-    HandleSettingsCommand(window, LOWORD(wParam), HIWORD(wParam));
+    HandleSettingsCommand(phaseControls, LOWORD(wParam), HIWORD(wParam));
     return TRUE;
   }
   return FALSE;
 }
 
-enum Phase { kTemplate, kReload, kEnumeration, kFill, kFieldsAndFaces, kPreviews, kShowing, kPhaseCount };
-const char* const kPhaseNames[kPhaseCount] = {"template", "reload", "enumeration", "fill",
-                                              "fields_and_faces", "previews", "showing"};
+enum Phase { kTemplate, kControls, kReload, kEnumeration, kFill, kFieldsAndFaces, kPreviews, kShowing, kPhaseCount };
+const char* const kPhaseNames[kPhaseCount] = {"template", "controls",         "reload",   "enumeration",
+                                              "fill",     "fields_and_faces", "previews", "showing"};
 
 void Phases(HMODULE module, HWND owner, double (&ms)[kPhaseCount]) {
   double mark = bench::Seconds();
@@ -117,19 +127,23 @@ void Phases(HMODULE module, HWND owner, double (&ms)[kPhaseCount]) {
   };
   HWND window = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_GLINTWORK_SETTINGS), owner, PhaseDialogProc, 0);
   next(kTemplate);
+  phaseControls = TakeSettingsControls(window);
+  next(kControls);
   LoadSettings();
   next(kReload);
   EnumerateFontFamilies();
   next(kEnumeration);
-  AddFontFamiliesToFaceBoxes(window);
+  AddFontFamiliesToFaceBoxes(phaseControls);
   next(kFill);
-  ShowFontSettings(window);
+  ShowFontSettings(phaseControls);
   next(kFieldsAndFaces);
-  PreviewAllPresets(window);
+  PreviewAllPresets(phaseControls);
   next(kPreviews);
   ShowWindow(window, SW_SHOW);
   next(kShowing);
+  DeletePreviewFonts(phaseControls);
   Close(window);
+  phaseControls = SettingsControls{};
 }
 
 double Median(std::vector<double> v) {
@@ -177,8 +191,12 @@ int main() {
   bench::PrintFigure("settings_window_open_median", Median(open), "ms");
   bench::PrintFigure("settings_window_open_min", *std::min_element(open.begin(), open.end()), "ms");
   bench::PrintFigure("settings_template_bare_open_median", Median(bare), "ms");
+  bench::PrintFigure("settings_enumeration_floor_median", Median(enumerationFloor), "ms");
   bench::PrintFigure("settings_face_boxes_fill_floor_median", Median(floor), "ms");
-  bench::PrintFigure("settings_window_goal_ratio", (Median(open) - Median(bare)) / Median(floor), "x");
+  const double floors = Median(bare) + Median(enumerationFloor) + Median(floor);
+  bench::PrintFigure("settings_floors_sum", floors, "ms");
+  // The goal: at most 1.2.
+  bench::PrintFigure("settings_window_open_over_floors", Median(open) / floors, "x");
   double sum = 0;
   for (int p = 0; p < kPhaseCount; ++p) {
     const std::string name = std::string("settings_phase_") + kPhaseNames[p] + "_median";
@@ -187,6 +205,5 @@ int main() {
   }
   bench::PrintFigure("settings_phases_sum_of_medians", sum, "ms");
   bench::PrintFigure("settings_phase_enumeration_first", firstEnumeration, "ms");
-  bench::PrintFigure("settings_enumeration_floor_median", Median(enumerationFloor), "ms");
   return 0;
 }

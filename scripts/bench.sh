@@ -46,10 +46,33 @@ for arch in x64 x86; do
   done
 done
 
-# The settings window again on a machine with many font families: its own
-# prefix, whose Fonts folder gets copies of one font under 1,200 names, made
-# here and never kept in the checkout. Figures carry the suffix ".many_fonts".
-many_fonts_programs=(bench_settings_window bench_font_enumeration)
+# The settings window again on machines with many font families, each set in
+# a prefix of its own that the tests never use, and nothing of it in the
+# checkout. Figures carry the set's suffix.
+font_set_programs=(bench_settings_window bench_font_enumeration)
+
+# Runs the font-set programs of both architectures in the current prefix.
+run_font_set() {
+  local suffix="$1" label="$2" arch name exe rc
+  for arch in x64 x86; do
+    # Once untimed: the first program that starts after the prefix's fonts
+    # changed makes Wine's cache of their descriptions.
+    exe="$root/$arch/bin/bench_font_enumeration.exe"
+    [ -e "$exe" ] && "$repo/scripts/wine-run.sh" "$exe" </dev/null >/dev/null 2>&1 || true
+    for name in "${font_set_programs[@]}"; do
+      exe="$root/$arch/bin/$name.exe"
+      [ -e "$exe" ] || continue
+      echo "Running $name ($arch, $label)..." >&2
+      rc=0
+      "$repo/scripts/wine-run.sh" "$exe" </dev/null >"$logs/$arch-$name.$suffix.out" 2>"$logs/$arch-$name.$suffix.log" || rc=$?
+      sed -e "s/^BENCH\t\([^\t]*\)/BENCH\t\1.$suffix/" -e "s/^/$arch\t/" "$logs/$arch-$name.$suffix.out" >>"$figures"
+      [ $rc -eq 0 ] || printf '%s\tFAILED\t%s\t%s\n' "$arch" "$name ($label)" "$rc" >>"$figures"
+    done
+  done
+}
+
+# A synthetic set: copies of one font under 1,200 names, made here. Suffix
+# ".many_fonts".
 many_fonts_count=1200
 if /usr/bin/python3 -c 'import fontTools' 2>/dev/null || install_font_tools; then
   wine_env_stop
@@ -63,19 +86,41 @@ if /usr/bin/python3 -c 'import fontTools' 2>/dev/null || install_font_tools; the
     /usr/bin/python3 "$repo/scripts/make-font-set.py" /usr/share/wine/fonts/tahoma.ttf "$fonts" "$many_fonts_count"
     touch "$made"
   fi
-  for arch in x64 x86; do
-    for name in "${many_fonts_programs[@]}"; do
-      exe="$root/$arch/bin/$name.exe"
-      [ -e "$exe" ] || continue
-      echo "Running $name ($arch, $many_fonts_count more font families)..." >&2
-      rc=0
-      "$repo/scripts/wine-run.sh" "$exe" </dev/null >"$logs/$arch-$name-many-fonts.out" 2>"$logs/$arch-$name-many-fonts.log" || rc=$?
-      sed -e "s/^BENCH\t\([^\t]*\)/BENCH\t\1.many_fonts/" -e "s/^/$arch\t/" "$logs/$arch-$name-many-fonts.out" >>"$figures"
-      [ $rc -eq 0 ] || printf '%s\tFAILED\t%s\t%s\n' "$arch" "$name (many fonts)" "$rc" >>"$figures"
-    done
-  done
+  run_font_set many_fonts "$many_fonts_count more font families"
 else
   echo "bench.sh: no python3-fonttools; the figures with many fonts are left out" >&2
+fi
+
+# A real set, as a user's machine may have it: Debian's Noto fonts (about
+# 1,200 families), downloaded and unpacked under the build folder, never
+# installed, and copied into their own prefix. Suffix ".noto_fonts".
+noto_packages=(fonts-noto-core fonts-noto-extra)
+noto_root="$root/noto-fonts"
+fetch_noto_fonts() {
+  local package
+  mkdir -p "$noto_root/debs"
+  for package in "${noto_packages[@]}"; do
+    compgen -G "$noto_root/debs/${package}_*.deb" >/dev/null && continue
+    echo "Downloading $package..." >&2
+    (cd "$noto_root/debs" && apt-get -qq -o APT::Sandbox::User=root download "$package") || return 1
+  done
+}
+if fetch_noto_fonts; then
+  wine_env_stop
+  wine_env_start "$root/wine-noto-fonts"
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  # Copied again when the packages change.
+  made="$fonts/.noto-$(ls "$noto_root/debs" | md5sum | cut -c1-12)"
+  if [ ! -f "$made" ]; then
+    echo "Unpacking ${noto_packages[*]} into $fonts..." >&2
+    rm -rf "$noto_root/unpacked" "$fonts"/.noto-*
+    for deb in "$noto_root/debs"/*.deb; do dpkg-deb -x "$deb" "$noto_root/unpacked"; done
+    find "$noto_root/unpacked" -type f \( -name '*.ttf' -o -name '*.otf' -o -name '*.ttc' \) -exec cp -t "$fonts" {} +
+    touch "$made"
+  fi
+  run_font_set noto_fonts "Debian's Noto fonts"
+else
+  echo "bench.sh: ${noto_packages[*]} could not be downloaded; the figures with them are left out" >&2
 fi
 if [ $ran -eq 0 ]; then
   echo "No benchmark programs (bench_*.exe) are built yet."

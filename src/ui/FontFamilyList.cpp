@@ -6,8 +6,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "ui/SettingsDialogIds.h"
-
 std::vector<std::string> FontFamilyList;
 
 namespace {
@@ -59,15 +57,15 @@ void EnumerateFontFamilies() {
   std::sort(FontFamilyList.begin(), FontFamilyList.end());
 }
 
-void AddFontFamiliesToFaceBoxes(HWND window) {
+void AddFontFamiliesToFaceBoxes(const SettingsControls& controls) {
   // Drawing stays off while the boxes fill: otherwise each add updates the
   // box's list scroll bar and marks it for painting again, a thousand times
   // over on a machine with a thousand fonts. The window is not shown yet.
-  for (const PresetControlIds& preset : kPresetControls) SendDlgItemMessageA(window, preset.face, WM_SETREDRAW, FALSE, 0);
+  for (const PresetControls& panel : controls.presets) SendMessageA(panel.face, WM_SETREDRAW, FALSE, 0);
   // Each box sorts for itself (CBS_SORT); the list's order only fixes the
   // order of insertion.
   for (const std::string& name : FontFamilyList)
-    for (const PresetControlIds& preset : kPresetControls)
-      SendDlgItemMessageA(window, preset.face, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  for (const PresetControlIds& preset : kPresetControls) SendDlgItemMessageA(window, preset.face, WM_SETREDRAW, TRUE, 0);
+    for (const PresetControls& panel : controls.presets)
+      SendMessageA(panel.face, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  for (const PresetControls& panel : controls.presets) SendMessageA(panel.face, WM_SETREDRAW, TRUE, 0);
 }

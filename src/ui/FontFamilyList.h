@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/SettingsControls.h"
+
 // Declared in SettingsDialog.h as well: the list outlives every window.
 extern std::vector<std::string> FontFamilyList;
 
@@ -14,4 +16,4 @@ void EnumerateFontFamilies();
 
 // Adds every listed name, in list order, to the four face boxes of the
 // settings window, each name to box 1000, 1002, 1004 and 1006 in turn.
-void AddFontFamiliesToFaceBoxes(HWND window);
+void AddFontFamiliesToFaceBoxes(const SettingsControls& controls);

@@ -3,14 +3,15 @@
 #include <cstddef>
 #include <vector>
 
-std::string ReadControlText(HWND window, int controlId) {
-  HWND control = GetDlgItem(window, controlId);
+std::string ReadControlText(HWND control) {
   if (control == nullptr) return std::string();
   const int length = GetWindowTextLengthA(control);
   std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
   GetWindowTextA(control, buffer.data(), static_cast<int>(buffer.size()));
   return std::string(buffer.data());
 }
+
+std::string ReadControlText(HWND window, int controlId) { return ReadControlText(GetDlgItem(window, controlId)); }
 
 bool ParseWholeNumber(const std::string& text, int32_t& value) {
   // An optional sign, first and only first, then one or more ASCII digits.
@@ -34,6 +35,8 @@ bool ParseWholeNumber(const std::string& text, int32_t& value) {
   value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
   return true;
 }
+
+bool ReadWholeNumber(HWND field, int32_t& value) { return ParseWholeNumber(ReadControlText(field), value); }
 
 bool ReadWholeNumber(HWND window, int controlId, int32_t& value) {
   return ParseWholeNumber(ReadControlText(window, controlId), value);

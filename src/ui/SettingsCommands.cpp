@@ -66,44 +66,44 @@ void ShowInvalidNumber(int n, int field) {
 // that is not a whole number leaves the preview as it is. For a choice from
 // the face box's list, the face is the chosen item: the box's edit field
 // takes the item's text only after the notification.
-void PreviewFromControls(HWND window, int n, bool faceChosenFromList) {
-  const PresetControlIds& panel = kPresetControls[n - 1];
-  const NumberFieldIds fields = NumberFieldsOf(n);
+void PreviewFromControls(const SettingsControls& controls, int n, bool faceChosenFromList) {
+  const PresetControls& panel = controls.preset(n);
   int32_t numbers[3] = {};
   for (int field = 0; field < 3; ++field)
-    if (!ReadWholeNumber(window, fields.ids[field], numbers[field])) return;
-  const std::string face = faceChosenFromList ? SelectedFaceText(window, panel.face) : ReadControlText(window, panel.face);
-  PreviewPreset(window, panel.preview, numbers[0], numbers[1], numbers[2], face);
+    if (!ReadWholeNumber(panel.numbers[field], numbers[field])) return;
+  const std::string face = faceChosenFromList ? SelectedFaceText(panel.face) : ReadControlText(panel.face);
+  PreviewPreset(controls, n, numbers[0], numbers[1], numbers[2], face);
 }
 
 // Puts preset n as it stands in memory into its fields, face box and preview.
-void ShowPreset(HWND window, int n) {
+void ShowPreset(const SettingsControls& controls, int n) {
   // Copied first: each field's EN_CHANGE re-enters the handler while we fill.
   const FontSpec preset = FontSettings.presets[n - 1];
-  ShowPresetValues(window, n, preset);
-  PreviewPreset(window, kPresetControls[n - 1].preview, preset.height, preset.width, preset.weight, preset.face);
+  ShowPresetValues(controls.preset(n), preset);
+  PreviewPreset(controls, n, preset.height, preset.width, preset.weight, preset.face);
 }
 
-void ResetPreset(HWND window, int n) {
+void ResetPreset(const SettingsControls& controls, int n) {
   FontSettings.presets[n - 1] = FactoryPresets[n - 1].ToSpec();
-  ShowPreset(window, n);
+  ShowPreset(controls, n);
 }
 
-void ChangeMode(HWND window, const ModeButton& button) {
-  if (SendDlgItemMessageA(window, button.id, BM_GETCHECK, 0, 0) == BST_CHECKED) FontSettings.mode.store(button.mode);
+void ChangeMode(const SettingsControls& controls, const ModeButton& button) {
+  if (SendMessageA(controls.modeButtons[button.mode], BM_GETCHECK, 0, 0) == BST_CHECKED)
+    FontSettings.mode.store(button.mode);
 }
 
 // Copies the twelve fields and four faces into the presets, then re-applies
 // the last preset (or only saves) when every field held a whole number.
 // Returns whether it saved.
-bool SaveAndApply(HWND window) {
+bool SaveAndApply(const SettingsControls& controls) {
   bool allRead = true;
   for (int n = 1; n <= kPresetCount; ++n) {
-    const NumberFieldIds fields = NumberFieldsOf(n);
+    const PresetControls& panel = controls.preset(n);
     FontSpec& preset = FontSettings.presets[n - 1];
     for (int field = 0; field < 3; ++field) {
       int32_t number = 0;
-      if (ReadWholeNumber(window, fields.ids[field], number)) {
+      if (ReadWholeNumber(panel.numbers[field], number)) {
         NumberOf(preset, field) = number;
         continue;
       }
@@ -113,9 +113,9 @@ bool SaveAndApply(HWND window) {
       // closed meanwhile, its fields are gone: reading on would turn every
       // remaining field into an error and every remaining face into the
       // fallback.
-      if (!IsWindow(window)) return false;
+      if (!IsWindow(controls.window)) return false;
     }
-    ReadPresetFace(window, kPresetControls[n - 1].face, preset.face);
+    ReadPresetFace(panel.face, preset.face);
   }
   if (!allRead) return false;
 
@@ -129,7 +129,7 @@ bool SaveAndApply(HWND window) {
 
 }  // namespace
 
-void ChoosePresetFont(HWND window, int n) {
+void ChoosePresetFont(const SettingsControls& controls, int n) {
   // Copied: the chooser runs its own message loop, and commands of the
   // settings window (it has no owner to disable) can change the preset meanwhile.
   const FontSpec preset = FontSettings.presets[n - 1];
@@ -152,33 +152,34 @@ void ChoosePresetFont(HWND window, int n) {
   chosen.width = request.lfWidth;
   chosen.weight = request.lfWeight;
   chosen.face.assign(request.lfFaceName, strnlen(request.lfFaceName, LF_FACESIZE));
-  // If the window was closed meanwhile, these come to nothing.
-  ShowPreset(window, n);
+  // If the window was closed meanwhile, these come to nothing: the handles
+  // are those of the window the chooser was opened from.
+  ShowPreset(controls, n);
 }
 
-CommandEnd HandleSettingsCommand(HWND window, int controlId, int notification) {
+CommandEnd HandleSettingsCommand(const SettingsControls& controls, int controlId, int notification) {
   if (notification == EN_CHANGE || notification == CBN_SELCHANGE) {
     const int n = PresetOfEditedControl(controlId);
     const bool faceChosenFromList = notification == CBN_SELCHANGE && n != 0 && controlId == kPresetControls[n - 1].face;
-    if (n != 0) PreviewFromControls(window, n, faceChosenFromList);
+    if (n != 0) PreviewFromControls(controls, n, faceChosenFromList);
   }
 
   if (controlId == IDC_GW_CANCEL) return CommandEnd::CloseWindow;
   if (controlId == IDC_GW_SAVE || controlId == IDC_GW_APPLY)
-    return SaveAndApply(window) && controlId == IDC_GW_SAVE ? CommandEnd::CloseWindow : CommandEnd::KeepWindow;
+    return SaveAndApply(controls) && controlId == IDC_GW_SAVE ? CommandEnd::CloseWindow : CommandEnd::KeepWindow;
   for (const ModeButton& button : kModeButtons) {
     if (controlId == button.id) {
-      ChangeMode(window, button);
+      ChangeMode(controls, button);
       return CommandEnd::KeepWindow;
     }
   }
   for (int n = 1; n <= kPresetCount; ++n) {
     if (controlId == kPresetControls[n - 1].reset) {
-      ResetPreset(window, n);
+      ResetPreset(controls, n);
       return CommandEnd::KeepWindow;
     }
     if (controlId == kPresetControls[n - 1].chooser) {
-      ChoosePresetFont(window, n);
+      ChoosePresetFont(controls, n);
       return CommandEnd::KeepWindow;
     }
   }

@@ -13,6 +13,8 @@ namespace {
 
 HWND settingsWindow = nullptr;
 bool settingsShown = false;
+// The controls of settingsWindow, taken when it was created.
+SettingsControls settingsControls;
 
 // Once a window exists, the host's message loop (and our keyboard hook) can
 // call into this module at any time, so the module must never be unloaded
@@ -26,15 +28,18 @@ void PinModule() {
                               reinterpret_cast<LPCWSTR>(&SettingsDialogProc), &self) != FALSE;
 }
 
-void CheckModeButton(HWND window, int32_t mode) {
-  int button = 0;
-  switch (mode) {
-    case Normal: button = IDC_GW_MODE_NORMAL; break;
-    case Allowlist: button = IDC_GW_MODE_ALLOWLIST; break;
-    case Blocklist: button = IDC_GW_MODE_BLOCKLIST; break;
-    default: return;  // a value from the file outside the three: none checked
-  }
-  SendDlgItemMessageA(window, button, BM_SETCHECK, BST_CHECKED, 0);
+void CheckModeButton(const SettingsControls& controls, int32_t mode) {
+  // A value from the file outside the three: none checked.
+  if (mode != Normal && mode != Allowlist && mode != Blocklist) return;
+  SendMessageA(controls.modeButtons[mode], BM_SETCHECK, BST_CHECKED, 0);
+}
+
+// A copy of the window's controls for one message. A copy, because a message
+// box or the font chooser runs a message loop in which this window can end
+// and another begin: what the message started on must stay on its own window.
+// A message before WM_INITDIALOG (none is expected) looks them up itself.
+SettingsControls ControlsOf(HWND window) {
+  return settingsControls.window == window ? settingsControls : TakeSettingsControls(window);
 }
 
 }  // namespace
@@ -68,23 +73,28 @@ namespace {
 
 INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam) {
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
       settingsWindow = window;
+      // Every control exists by now; each is looked up this once.
+      settingsControls = TakeSettingsControls(window);
+      const SettingsControls controls = settingsControls;
       // Drops whatever the previous window changed in memory and never saved.
       LoadSettings();
-      FillSettingsDialog(window);
-      PreviewAllPresets(window);
+      FillSettingsDialog(controls);
+      PreviewAllPresets(controls);
       return TRUE;  // the dialog manager focuses the first Tab stop
+    }
     case WM_COMMAND:
-      if (HandleSettingsCommand(window, LOWORD(wParam), HIWORD(wParam)) == CommandEnd::CloseWindow)
+      if (HandleSettingsCommand(ControlsOf(window), LOWORD(wParam), HIWORD(wParam)) == CommandEnd::CloseWindow)
         CloseSettingsWindow();
       return TRUE;
     case WM_DESTROY:
       // Reached however the window ends, the host destroying its main window
       // (our owner) included.
       RemoveDialogKeyboard();
-      DeletePreviewFonts(window);
+      DeletePreviewFonts(ControlsOf(window));
       settingsWindow = nullptr;
+      settingsControls = SettingsControls{};
       settingsShown = false;
       return FALSE;
     default:
@@ -110,17 +120,17 @@ INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
   }
 }
 
-void FillSettingsDialog(HWND window) {
+void FillSettingsDialog(const SettingsControls& controls) {
   EnumerateFontFamilies();
-  AddFontFamiliesToFaceBoxes(window);
-  ShowFontSettings(window);
+  AddFontFamiliesToFaceBoxes(controls);
+  ShowFontSettings(controls);
 }
 
-void ShowFontSettings(HWND window) {
-  CheckModeButton(window, FontSettings.mode.load());
+void ShowFontSettings(const SettingsControls& controls) {
+  CheckModeButton(controls, FontSettings.mode.load());
   for (int n = 1; n <= kPresetCount; ++n) {
     // A copy: each field's EN_CHANGE re-enters the command handler.
     const FontSpec preset = FontSettings.presets[n - 1];
-    ShowPresetValues(window, n, preset);
+    ShowPresetValues(controls.preset(n), preset);
   }
 }

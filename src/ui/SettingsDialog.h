@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/SettingsControls.h"
+
 constexpr int kSettingsDialogTemplate = 1010;
 
 // Font names offered in the face boxes; kept across windows, never shrinks.
@@ -20,6 +22,6 @@ HWND SettingsWindowHandle();
 
 INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The initial fill: the font list into the face boxes, then ShowFontSettings.
-void FillSettingsDialog(HWND window);
+void FillSettingsDialog(const SettingsControls& controls);
 // The mode button and every preset's fields and face as FontSettings holds them.
-void ShowFontSettings(HWND window);
+void ShowFontSettings(const SettingsControls& controls);

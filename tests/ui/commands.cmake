@@ -11,3 +11,7 @@ glintwork_add_test(NAME ui_mode_buttons_tests PLUGIN SOURCES SettingsWindowDrive
 # program at a time.
 glintwork_add_test(NAME ui_face_choice_input_tests PLUGIN SOURCES SettingsWindowDriver.cpp FaceChoiceInputTest.cpp
                    LOCKS keyboard)
+# Counts the plug-in's lookups of its window's controls by id (ImportPatch).
+glintwork_add_test(NAME ui_control_lookup_tests PLUGIN
+                   SOURCES SettingsWindowDriver.cpp ControlLookupTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
+target_include_directories(ui_control_lookup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
