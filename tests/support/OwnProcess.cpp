@@ -148,7 +148,7 @@ void Report(const std::string& testName, const ChildRun& run, DWORD timeoutMs) {
     return;
   }
   if (run.timedOut) {
-    ADD_FAILURE() << testName << " did not end within " << timeoutMs / 1000
+    ADD_FAILURE() << testName << " did not end within " << timeoutMs / 1000.0
                   << " s in its own process and was ended; its output:\n"
                   << run.output;
     return;
@@ -171,11 +171,12 @@ void Report(const std::string& testName, const ChildRun& run, DWORD timeoutMs) {
 
 bool IsOwnProcessChild() { return GetEnvironmentVariableW(kChildVariable, nullptr, 0) > 0; }
 
-bool RanInOwnProcess(DWORD timeoutMs) {
+bool RanInOwnProcess(OwnProcessWhen when, DWORD timeoutMs) {
   if (IsOwnProcessChild()) return false;
   const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
   // One test in one run: the process is already the case's own.
-  if (unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) return false;
+  if (when == OwnProcessWhen::UnlessAlone && unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1)
+    return false;
 
   const ::testing::TestInfo* test = unit.current_test_info();
   if (test == nullptr) {

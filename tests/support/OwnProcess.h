@@ -27,9 +27,13 @@ namespace testsupport {
 // How long the child may take before it is ended and the test fails.
 constexpr DWORD kOwnProcessTimeoutMs = 180 * 1000;
 
+// When a child is started: unless this process runs the test alone (what
+// every test wants), or always (the mechanism's own tests).
+enum class OwnProcessWhen { UnlessAlone, Always };
+
 // True in the process that started the child (the case ran there), false
 // where the case is to run now.
-bool RanInOwnProcess(DWORD timeoutMs = kOwnProcessTimeoutMs);
+bool RanInOwnProcess(OwnProcessWhen when = OwnProcessWhen::UnlessAlone, DWORD timeoutMs = kOwnProcessTimeoutMs);
 
 // Whether this process is a child started by RanInOwnProcess.
 bool IsOwnProcessChild();
