@@ -111,10 +111,12 @@ TEST_F(OwnProcessFixture, SetUpAndBodyShareOneChild) {
     DeleteFileW(runs_.c_str());
     return;
   }
-  if (FILE* f = _wfopen(Variable(L"OWN_PROCESS_TEST_RUNS").c_str(), L"ab")) {
-    std::fputc('x', f);
-    std::fclose(f);
-  }
+  const HANDLE runs = CreateFileW(Variable(L"OWN_PROCESS_TEST_RUNS").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(runs, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(runs, "x", 1, &written, nullptr));
+  CloseHandle(runs);
 }
 
 }  // namespace
