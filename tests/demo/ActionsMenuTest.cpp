@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ActionsMenu.h"
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 
@@ -40,6 +41,10 @@ class ActionsMenu : public ::testing::Test {
 };
 
 TEST_F(ActionsMenu, ListsEveryActionByDescriptionAndRunsTheChosenOne) {
+  // The DLL stays loaded for the rest of the process, with the actions it
+  // registered and the settings window it opened: each case loads it in a
+  // process of its own.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ASSERT_EQ(host_.Load(GLINTWORK_DLL_FILE), 1);
   EXPECT_EQ(demo::FillActionsMenu(menu_, host_), static_cast<int>(kDescriptions.size()));
   ASSERT_EQ(Items(menu_), kDescriptions);
@@ -56,6 +61,7 @@ TEST_F(ActionsMenu, ListsEveryActionByDescriptionAndRunsTheChosenOne) {
 }
 
 TEST_F(ActionsMenu, WithoutActionsOffersAGreyedPlaceholder) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   host_.refusedKeys = {"command_id"};
   ASSERT_EQ(host_.Load(GLINTWORK_DLL_FILE), 1);
   EXPECT_EQ(demo::FillActionsMenu(menu_, host_), 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CodeArena.h"
+#include "HookFixture.h"
 #include "detours.h"
 
 namespace {
@@ -61,6 +62,8 @@ class GdiHookTest : public ::testing::Test {
     return std::vector<uint8_t>(code, code + 32);
   }
 
+  // A detour left on gdi32 would meet every later font of the process.
+  DetachAtEnd detachAtEnd_{&g_realCreateFont, &CountingCreateFont};
   CreateFontFn export_ = nullptr;
   std::vector<uint8_t> original_;
 };

@@ -1,5 +1,7 @@
 #include "HookFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 namespace {
@@ -45,4 +47,15 @@ std::vector<size_t> ChangedBytes(const std::vector<uint8_t>& before, const std::
   for (size_t i = 0; i < before.size() && i < after.size(); ++i)
     if (before[i] != after[i]) changed.push_back(i);
   return changed;
+}
+
+DetachAtEnd::~DetachAtEnd() {
+  DetourTransactionAbort();  // refused when none is open
+  DetourTransactionBegin();
+  DetourUpdateThread(GetCurrentThread());
+  DetourDetach(pointer_, detour_);
+  const LONG detached = DetourTransactionCommit();
+  // Not found: nothing of the test was left attached.
+  EXPECT_TRUE(detached == NO_ERROR || detached == ERROR_NOT_FOUND)
+      << "a detour of this test could not be taken off: " << DetourErrorName(detached);
 }

@@ -7,6 +7,7 @@
 
 #include "CodeArena.h"
 #include "HookFixture.h"
+#include "OwnProcess.h"
 
 namespace {
 
@@ -42,9 +43,13 @@ std::vector<void*> ReserveAllFree(uintptr_t lowest, uintptr_t highest) {
 }
 
 TEST(NearMemoryTest, NoMemoryInReachFailsTheCommitAndChangesNothing) {
+  // Trampoline memory, once had, is kept for the rest of the process: a slot
+  // free in a region an earlier test made would serve this commit.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   // On x64 far from everything the process has, so only the reserved window
   // could serve; on x86 any address serves, so the whole space is taken.
   CodeArena arena(CodeArena::Placement::Far);
+  DetachAtEnd detachAtEnd(&g_real, &AddThousand);
   const auto target =
       reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
   const std::vector<uint8_t> original = arena.Snapshot();
@@ -78,6 +83,8 @@ TEST(NearMemoryTest, TrampolineGoesWhereARipOperandAtTheEdgeOfReachStaysInReach)
   auto* data = static_cast<uint8_t*>(VirtualAlloc(reinterpret_cast<void*>(dataPage), kGranularity,
                                                   MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   ASSERT_NE(data, nullptr);
+  AtEnd freeData([data] { VirtualFree(data, 0, MEM_RELEASE); });
+  DetachAtEnd detachAtEnd(&g_real, &AddThousand);
   std::memset(data, 0x5A, kGranularity);
   const int32_t forty = 40;
   std::memcpy(data + 0x100, &forty, sizeof forty);
@@ -93,7 +100,6 @@ TEST(NearMemoryTest, TrampolineGoesWhereARipOperandAtTheEdgeOfReachStaysInReach)
   EXPECT_EQ(f(1), 1041);
   EXPECT_LT(reinterpret_cast<uintptr_t>(g_real), at);
   EXPECT_EQ(DetachAddThousand(), NO_ERROR);
-  VirtualFree(data, 0, MEM_RELEASE);
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ class RelocationTest : public ::testing::TestWithParam<Placed> {};
 
 TEST_P(RelocationTest, DetourRunsTrampolineKeepsOriginalDetachRestoresBytes) {
   CodeArena arena(GetParam().placement);
+  DetachAtEnd detachAtEnd(&g_real, &AddThousand);
   const RelocationCase& c = GetParam().c;
   const Built f = c.build(arena);
   const std::vector<uint8_t> original = arena.Snapshot();
@@ -332,6 +333,7 @@ class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, CommitFailsAndLeavesTargetAndPointerUnchanged) {
   CodeArena arena;
+  DetachAtEnd detachAtEnd(&g_real, &AddThousand);  // should the refusal fail
   const Built f = GetParam().build(arena);
   arena.Pad(32);  // what follows the function is part of what must stay
   const std::vector<uint8_t> original = arena.Snapshot();

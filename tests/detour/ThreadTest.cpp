@@ -35,6 +35,15 @@ struct Spinner {
     s->result = s->entry(&s->flag);
     return 0;
   }
+  Spinner() = default;
+  Spinner(const Spinner&) = delete;
+  Spinner& operator=(const Spinner&) = delete;
+  // A test that stops half way still ends its spinner before the code it
+  // spins in is freed.
+  ~Spinner() {
+    if (thread != nullptr) Finish(1);
+  }
+
   void Start(SpinFn fn) {
     entry = fn;
     thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
@@ -45,6 +54,7 @@ struct Spinner {
     InterlockedExchange(&flag, value);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    thread = nullptr;
     return result;
   }
   uintptr_t InstructionPointer() const {
@@ -80,6 +90,7 @@ TEST(ThreadTest, ThreadInOverwrittenBytesMovesToTrampolineAndBack) {
   CodeArena arena;
   const SpinFn spin = EmitSpin(arena);
   const std::vector<uint8_t> original = arena.Snapshot();
+  DetachAtEnd detachAtEnd(&g_realSpin, &SpinPlusThousand);
   Spinner spinner;
   spinner.Start(spin);
   ASSERT_TRUE(Within(spinner.InstructionPointer(), reinterpret_cast<void*>(spin), 5));
@@ -100,6 +111,7 @@ TEST(ThreadTest, ThreadInOverwrittenBytesMovesToTrampolineAndBack) {
 TEST(ThreadTest, ThreadThatEnteredThroughTheDetourLeavesTheRemovedTrampoline) {
   CodeArena arena;
   const SpinFn spin = EmitSpin(arena);
+  DetachAtEnd detachAtEnd(&g_realSpin, &SpinPlusThousand);
   g_realSpin = spin;
   ASSERT_EQ(Transact(true, GetCurrentThread()), NO_ERROR);
   const SpinFn trampoline = g_realSpin;
@@ -125,8 +137,24 @@ TEST_P(ManyThreadsTest, SpinnerAmongIdleThreadsIsMovedAndBack) {
   constexpr size_t kIdle = 20;
   CodeArena arena;
   const SpinFn spin = EmitSpin(arena);
+  DetachAtEnd detachAtEnd(&g_realSpin, &SpinPlusThousand);
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::vector<HANDLE> idle;
+  // Released and waited for however the test ends; true if all ended in time.
+  auto releaseIdle = [&] {
+    SetEvent(release);
+    bool ended = true;
+    for (HANDLE thread : idle) {
+      ended = WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0 && ended;
+      CloseHandle(thread);
+    }
+    idle.clear();
+    return ended;
+  };
+  AtEnd releaseAtEnd([&] {
+    releaseIdle();
+    CloseHandle(release);
+  });
   for (size_t i = 0; i < kIdle; ++i) idle.push_back(CreateThread(nullptr, 0, WaitForEvent, release, 0, nullptr));
   Spinner spinner;
   spinner.Start(spin);
@@ -148,12 +176,7 @@ TEST_P(ManyThreadsTest, SpinnerAmongIdleThreadsIsMovedAndBack) {
       EXPECT_TRUE(Within(ip, reinterpret_cast<void*>(spin), 5)) << std::hex << ip;
   }
   EXPECT_EQ(spinner.Finish(7), 7);
-  SetEvent(release);
-  for (HANDLE thread : idle) {
-    EXPECT_EQ(WaitForSingleObject(thread, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
-    CloseHandle(thread);
-  }
-  CloseHandle(release);
+  EXPECT_TRUE(releaseIdle()) << "an idle thread did not end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ManyThreadsTest, ::testing::Values(0, 9, 20));
@@ -162,6 +185,7 @@ DWORD WINAPI ReturnAtOnce(void*) { return 0; }
 
 TEST(ThreadTest, EnlistedThreadThatHasEndedDoesNotStopTheCommit) {
   CodeArena arena;
+  DetachAtEnd detachAtEnd(&g_real, &AddThousand);
   const auto target = reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
   HANDLE ended = CreateThread(nullptr, 0, ReturnAtOnce, nullptr, 0, nullptr);
   ASSERT_NE(ended, nullptr);
@@ -207,8 +231,20 @@ TEST(ThreadTest, ThousandsOfRoundsWhileEnlistedThreadsRunTheTarget) {
   const std::vector<uint8_t> original = arena.Snapshot();
   g_real = target;
 
+  DetachAtEnd detachAtEnd(&g_real, &AddThousand);
   volatile LONG stop = 0;
   Caller callers[4];
+  // The callers stop before the code they run is freed, however the test ends.
+  auto stopCallers = [&] {
+    InterlockedExchange(&stop, 1);
+    for (Caller& c : callers) {
+      if (c.thread == nullptr) continue;
+      WaitForSingleObject(c.thread, INFINITE);
+      CloseHandle(c.thread);
+      c.thread = nullptr;
+    }
+  };
+  AtEnd stopAtEnd(stopCallers);
   for (Caller& c : callers) {
     c.entry = target;
     c.stop = &stop;
@@ -227,11 +263,7 @@ TEST(ThreadTest, ThousandsOfRoundsWhileEnlistedThreadsRunTheTarget) {
       if (DetourTransactionCommit() != NO_ERROR) ++failedCommits;
     }
   }
-  InterlockedExchange(&stop, 1);
-  for (Caller& c : callers) {
-    WaitForSingleObject(c.thread, INFINITE);
-    CloseHandle(c.thread);
-  }
+  stopCallers();
 
   EXPECT_EQ(failedCommits, 0);
   for (const Caller& c : callers) {

@@ -33,6 +33,7 @@ class TransactionTest : public ::testing::Test {
   static PVOID Detour() { return reinterpret_cast<PVOID>(AddThousand); }
 
   CodeArena arena_;
+  DetachAtEnd detachAtEnd_{&g_real, &AddThousand};
   TestFn first_ = nullptr;
   TestFn refused_ = nullptr;
   std::vector<uint8_t> original_;
@@ -194,8 +195,10 @@ TEST_F(TransactionTest, DetachOfWhatIsNotAttachedIsRefused) {
 TEST_F(TransactionTest, DetachLeavesATargetThatWasRewrittenSinceTheAttach) {
   ASSERT_EQ(AttachAddThousand(), NO_ERROR);
   const TestFn trampoline = g_real;
-  // Another patcher puts a jump of its own over ours: straight into the trampoline.
   auto* code = reinterpret_cast<uint8_t*>(first_);
+  uint8_t ourJump[5];
+  std::memcpy(ourJump, code, sizeof ourJump);
+  // Another patcher puts a jump of its own over ours: straight into the trampoline.
   const auto rel = static_cast<int32_t>(reinterpret_cast<uintptr_t>(trampoline) -
                                         (reinterpret_cast<uintptr_t>(code) + 5));
   code[0] = 0xE9;
@@ -206,6 +209,9 @@ TEST_F(TransactionTest, DetachLeavesATargetThatWasRewrittenSinceTheAttach) {
   EXPECT_EQ(g_real, trampoline);
   EXPECT_EQ(arena_.Snapshot(), rewritten);
   EXPECT_EQ(first_(4), 11);
+  // The other patcher goes away again, so that the detour can be taken off.
+  std::memcpy(code, ourJump, sizeof ourJump);
+  EXPECT_EQ(DetachAddThousand(), NO_ERROR);
 }
 
 TEST_F(TransactionTest, SameTargetTwiceInOneTransactionIsRefused) {
@@ -250,6 +256,8 @@ TEST(ProtectionTest, TwoTargetsOnOnePageGetTheirProtectionBack) {
   const auto first = reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
   arena.Align();
   auto second = reinterpret_cast<TestFn>(arena.Emit({0x8D, 0x04, 0x09, 0x83, 0xC0, 0x03, 0xC3}));
+  DetachAtEnd detachFirst(&g_real, &AddThousand);
+  DetachAtEnd detachSecond(&second, &AddThousand);
   DWORD previous = 0;
   ASSERT_TRUE(VirtualProtect(arena.base(), 4096, PAGE_EXECUTE_READ, &previous));
 

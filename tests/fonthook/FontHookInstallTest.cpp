@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BoxWatcher.h"
+#include "OwnProcess.h"
 #include "PluginFonts.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
@@ -108,6 +109,9 @@ const ControlCase kControlCases[] = {
 class FontHookInstallControl : public FontHookInstall, public ::testing::WithParamInterface<ControlCase> {};
 
 TEST_P(FontHookInstallControl, OnlyBitZeroOfControlSkipsTheHook) {
+  // The DLL stays loaded with its hook (or without it, skipped) for the rest
+  // of the process, and so do the test's own detours of the system.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const ControlCase& c = GetParam();
   RealGetAsyncKeyState = &GetAsyncKeyState;
   ASSERT_EQ(Detour(reinterpret_cast<PVOID*>(&RealGetAsyncKeyState), reinterpret_cast<PVOID>(&ReportControl)), 0);
@@ -133,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FontHookInstallControl, ::testing::ValuesIn(kCont
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FontHookInstall, RefusedCommitShowsTheCodeAndTheLoadStillSucceeds) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   g_lockedTarget = HookedCode();
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   RealVirtualProtect = reinterpret_cast<ProtectFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "VirtualProtect")));

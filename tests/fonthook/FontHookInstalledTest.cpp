@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "OwnProcess.h"
 #include "fonthook/FontHook.h"
 #include "settings/ActiveFontCell.h"
 #include "settings/FontSettings.h"
@@ -50,6 +51,9 @@ class FontHookInstalled : public ::testing::Test {
 };
 
 TEST_F(FontHookInstalled, PointerBecomesTheRoadToTheUnpatchedFunction) {
+  // The hook, once in gdi32, stays for the rest of the process: each case
+  // installs it in a process of its own.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   // Before: GDI's own function, as the module imports it. After: the trampoline.
   const CreateFontFn imported = RealCreateFontIndirectW;
   EXPECT_EQ(reinterpret_cast<void*>(imported), reinterpret_cast<void*>(GdiCreateFontIndirectW()));
@@ -72,6 +76,7 @@ TEST_F(FontHookInstalled, PointerBecomesTheRoadToTheUnpatchedFunction) {
 }
 
 TEST_F(FontHookInstalled, TheOtherFontCreatorsArriveThroughTheHook) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   InstallFontHook();
   // Inside Wine these end in CreateFontIndirectW, so the hook sees them.
   LOGFONTW got = Read(CreateFontW(0, 0, 0, 0, FW_BOLD, TRUE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
@@ -96,6 +101,7 @@ bool SameFont(const LOGFONTW& got, const GdiFontRecord& want) {
 // thread, as the user-interface thread does, keeps swapping the active font:
 // each font must carry one whole active font.
 TEST_F(FontHookInstalled, EveryFontOfManyThreadsCarriesOneWholeActiveFont) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   // Faces of different lengths, so that a face half replaced shows as a mix.
   const FontSpec fonts[] = {
       {-13, 5, 400, "A"},

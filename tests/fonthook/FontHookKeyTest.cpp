@@ -84,14 +84,17 @@ TEST_F(FontHookFixture, F12HeldDownWithoutANewPressDoesNotCount) {
   INPUT down = {};
   down.type = INPUT_KEYBOARD;
   down.ki.wVk = VK_F12;
+  // The key goes up again however the test ends: held, it would meet the next.
+  struct ReleaseAtEnd {
+    INPUT up;
+    ~ReleaseAtEnd() { SendInput(1, &up, sizeof(INPUT)); }
+  } release{down};
+  release.up.ki.dwFlags = KEYEVENTF_KEYUP;
   ASSERT_EQ(SendInput(1, &down, sizeof(INPUT)), 1u);
   F12Pending();
   ASSERT_NE(GetAsyncKeyState(VK_F12) & 0x8000, 0);
   const LOGFONTW request = Request(L"MS Shell Dlg", -11);
   Call(request);
-  INPUT up = down;
-  up.ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(1, &up, sizeof(INPUT));
   EXPECT_TRUE(PassedOn(request));
 }
 

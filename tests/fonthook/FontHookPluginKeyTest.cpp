@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "KeyInput.h"
+#include "OwnProcess.h"
 #include "PluginFonts.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
@@ -40,6 +41,8 @@ class FontHookPluginKeys : public ::testing::Test {
 class FontHookPluginKey : public FontHookPluginKeys, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(FontHookPluginKey, F12DecidesInTheKeyModes) {
+  // The DLL stays loaded with its hook for the rest of the process.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const KeyCase& c = GetParam();
   ActiveSettings active;
   active.mode = c.mode;
@@ -63,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FontHookPluginKey, ::testing::ValuesIn(kKeyCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FontHookPluginKeys, AllowlistDialogOpenedAfterF12GetsTheActiveFont) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ActiveSettings active;
   active.mode = 1;
   WriteSettings(active);

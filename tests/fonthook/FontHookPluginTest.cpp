@@ -5,6 +5,7 @@
 #include <atomic>
 #include <ostream>
 
+#include "OwnProcess.h"
 #include "PluginFonts.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
@@ -51,6 +52,10 @@ const RequestCase kRequests[] = {
 class FontHookPluginRequest : public FontHookPlugin, public ::testing::WithParamInterface<RequestCase> {};
 
 TEST_P(FontHookPluginRequest, OnlyTheStandardDialogFontIsReplaced) {
+  // The DLL, once loaded, stays with its hook in gdi32 for the rest of the
+  // process: each case that loads it does so in a process of its own, and
+  // the cases without it find it not loaded.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const RequestCase& c = GetParam();
   const LOGFONTW request = Request(c.face, c.height);
   LOGFONTW got;
@@ -69,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, FontHookPluginRequest, ::testing::ValuesIn(kR
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FontHookPlugin, DialogsAskingForTheStandardFontGetTheActiveFont) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Load(ActiveSettings{});
   LOGFONTW got;
   ASSERT_TRUE(ModelessDialogFont(host.mainWindow(), got));
@@ -91,6 +97,7 @@ TEST_F(FontHookPlugin, DialogKeepsTheStandardFontWithoutThePlugin) {
 }
 
 TEST_F(FontHookPlugin, ZeroSizesAndAnEmptyFaceAreHandedOnAsTheyStand) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Load(ActiveSettings{0, 0, 0, 0, ""});
   const LOGFONTW request = Request(L"MS Shell Dlg", -11);
   LOGFONTW got;
@@ -103,6 +110,7 @@ TEST_F(FontHookPlugin, ZeroSizesAndAnEmptyFaceAreHandedOnAsTheyStand) {
 class FontHookPluginMode : public FontHookPlugin, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(FontHookPluginMode, OutOfRangeModeReplacesLikeNormal) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ActiveSettings settings;
   settings.mode = GetParam();
   Load(settings);
@@ -119,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FontHookPluginMode, ::testing::Values(0, 3, -1, 
                          });
 
 TEST_F(FontHookPlugin, UnloadCallLeavesTheHookAndTheModuleInPlace) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Load(ActiveSettings{});
   // The null-record call and FreeLibrary, as the host does when it quits: the
   // module stays mapped, since CreateFontIndirectW now jumps into it.
@@ -141,6 +150,7 @@ DWORD WINAPI CreateDialogFontOnThread(void* p) {
 }
 
 TEST_F(FontHookPlugin, FontsFromOtherThreadsAreReplacedToo) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Load(ActiveSettings{});
   ThreadFont result;
   HANDLE thread = CreateThread(nullptr, 0, CreateDialogFontOnThread, &result, 0, nullptr);
@@ -175,6 +185,7 @@ DWORD WINAPI CreateFontsUntilStopped(void* p) {
 }
 
 TEST_F(FontHookPlugin, ThreadsCreatingFontsDuringTheInstallCarryOn) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   std::atomic<bool> stop{false};
   BusyThread busy[3];
   HANDLE threads[3];

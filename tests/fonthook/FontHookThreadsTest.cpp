@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "ImportPatch.h"
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 
@@ -65,6 +66,9 @@ class FontHookThreads : public ::testing::TestWithParam<ThreadFinding> {
 };
 
 TEST_P(FontHookThreads, EveryOtherThreadIsHeldOnceAndTheInstallingOneNever) {
+  // What is watched is the installation at the DLL's first load in the
+  // process: the module and its hook stay afterwards.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   constexpr int kThreads = 6;
   g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE threads[kThreads];
