@@ -25,10 +25,9 @@ if(NOT EXISTS "${gcc_cxx_include}/${GLINTWORK_TRIPLE}")
   message(FATAL_ERROR "libstdc++'s headers are not in ${gcc_cxx_include}")
 endif()
 
-string(JOIN " " compile_init
-  "-isystem ${gcc_cxx_include}" "-isystem ${gcc_cxx_include}/${GLINTWORK_TRIPLE}"
-  "-isystem ${gcc_cxx_include}/backward")
-set(CMAKE_CXX_FLAGS_INIT "${compile_init}")
+# libstdc++'s headers, after the project's own and before the C library's.
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
+    ${gcc_cxx_include} ${gcc_cxx_include}/${GLINTWORK_TRIPLE} ${gcc_cxx_include}/backward)
 # -B: GCC's own crtbegin.o and crtend.o rather than mingw-w64's, which on
 # i686 do not register .eh_frame, so that every C++ exception would abort.
 # -L: libstdc++, libgcc and libgcc_eh. -lpthread: the posix libstdc++ calls
