@@ -5,8 +5,9 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${GLINTWORK_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${GLINTWORK_TRIPLE})
-# The archiver and objcopy of the same binutils the GCC build uses: CMake
-# would otherwise pick the host's, which cannot index or strip PE objects.
+# The archiver and objcopy of the mingw-w64 binutils that the GCC build uses,
+# so that both builds archive and strip with the same tools rather than with
+# whichever ones CMake finds first for a clang without a prefix.
 set(CMAKE_AR ${GLINTWORK_TRIPLE}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${GLINTWORK_TRIPLE}-ranlib CACHE FILEPATH "")
 set(CMAKE_OBJCOPY ${GLINTWORK_TRIPLE}-objcopy CACHE FILEPATH "")
