@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing needs on Debian/Ubuntu; does nothing for what is already there.
+#   scripts/install-deps.sh [--toolchain gcc|clang]
+# clang and lld only for the clang toolchain, which still uses GCC's runtime.
 set -euo pipefail
+source "$(dirname "$0")/toolchain.sh"
+toolchain_parse "$@"
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -8,6 +12,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 pkgs=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
       binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine xvfb xauth googletest
       imagemagick python3 python3-yaml unzip)
+if [ "$toolchain" = clang ]; then pkgs+=(clang lld); fi
 for p in "${pkgs[@]}"; do have_pkg "$p" || need+=("$p"); done
 [ ${#need[@]} -eq 0 ] && exit 0
 

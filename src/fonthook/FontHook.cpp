@@ -82,8 +82,10 @@ HFONT WINAPI FontHook(const LOGFONTW* request) {
   // The key query comes first in the key modes, for every request, as the
   // user's F12 press is judged per request whatever font it asks for.
   if (!ModeLetsSubstitute() || request == nullptr) return RealCreateFontIndirectW(request);
-  // Both tests only read the record, so one branch decides them together.
-  if (!(IsStandardDialogFace(request->lfFaceName) & IsReplacedHeight(request->lfHeight)))
+  // Both tests only read the record, so one branch decides them together:
+  // a bitwise and of the two, as ints, rather than a second branch.
+  if (!(static_cast<int>(IsStandardDialogFace(request->lfFaceName)) &
+        static_cast<int>(IsReplacedHeight(request->lfHeight))))
     return RealCreateFontIndirectW(request);
 
   // The caller's record stays untouched; GDI gets a copy with the active font.

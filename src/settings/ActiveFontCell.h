@@ -57,7 +57,8 @@ class ActiveFontCell {
   using Word = uintptr_t;
   static constexpr size_t kSizeBytes = offsetof(LOGFONTW, lfEscapement);  // lfHeight and lfWidth
   static constexpr size_t kSizeWords = kSizeBytes / sizeof(Word);
-  static constexpr size_t kFaceWords = sizeof(LOGFONTW::lfFaceName) / sizeof(Word);
+  // The face is counted in words, not in its WCHARs: the parentheses say so.
+  static constexpr size_t kFaceWords = sizeof(LOGFONTW::lfFaceName) / (sizeof(Word));
   static_assert(offsetof(LOGFONTW, lfWidth) == sizeof(int32_t) && kSizeBytes % sizeof(Word) == 0);
   static_assert(sizeof(LOGFONTW::lfFaceName) % sizeof(Word) == 0);
 

@@ -25,13 +25,25 @@ string(REGEX MATCH "Ordinal Base ([0-9]+)" _ "${dump}")
 set(base "${CMAKE_MATCH_1}")
 list(LENGTH addresses addressCount)
 list(LENGTH names nameCount)
+# objdump lists only the address table's filled slots, each as
+# "[slot] +base[ordinal] rva", and each name as "[slot] name" with the slot
+# it leads to. GNU ld writes base 1 and one slot, lld base 0 with slot 0
+# empty: either way one function, named ReaperPluginEntry, at ordinal 1.
 if(NOT addressCount EQUAL 1 OR NOT nameCount EQUAL 1)
   message(FATAL_ERROR "expected exactly one export, found ${addressCount} addresses and names: ${names}")
 endif()
 list(GET addresses 0 address)
 list(GET names 0 name)
-if(NOT base EQUAL 1 OR NOT address MATCHES "^\\[ *0\\] \\+base\\[ *1\\] " OR NOT name MATCHES "^\\[ *0\\] ReaperPluginEntry$")
+string(REGEX MATCH "^\\[ *([0-9]+)\\] \\+base\\[ *([0-9]+)\\] " _ "${address}")
+set(address_ordinal "${CMAKE_MATCH_2}")
+string(REGEX MATCH "^\\[ *([0-9]+)\\] ReaperPluginEntry$" _ "${name}")
+set(name_slot "${CMAKE_MATCH_1}")
+if(name_slot STREQUAL "" OR NOT address_ordinal EQUAL 1)
   message(FATAL_ERROR "export is not ReaperPluginEntry at ordinal 1: base ${base}, '${address}', '${name}'")
+endif()
+math(EXPR name_ordinal "${base} + ${name_slot}")
+if(NOT name_ordinal EQUAL 1)
+  message(FATAL_ERROR "ReaperPluginEntry leads to ordinal ${name_ordinal} (base ${base}), not 1: '${name}'")
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")

@@ -114,12 +114,14 @@ TEST_F(DllTablesTest, BuiltForThisArchitecture) {
 #endif
 }
 
+// What a loader sees, whatever the linker's layout: GNU ld writes ordinal base
+// 1 and one slot, lld base 0 with slot 0 empty. Either way the one name is
+// ReaperPluginEntry, it leads to ordinal 1, and no other slot holds a
+// function that could be reached by ordinal.
 TEST_F(DllTablesTest, ExportsOnlyReaperPluginEntryAtOrdinalOne) {
   const IMAGE_DATA_DIRECTORY dir = pe.Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
   const auto* exports = pe.AtRva<IMAGE_EXPORT_DIRECTORY>(dir.VirtualAddress);
   ASSERT_NE(exports, nullptr) << "no export table";
-  EXPECT_EQ(exports->Base, 1u);
-  ASSERT_EQ(exports->NumberOfFunctions, 1u);
   ASSERT_EQ(exports->NumberOfNames, 1u);
   const auto* name = pe.AtRva<DWORD>(exports->AddressOfNames);
   const auto* ordinal = pe.AtRva<WORD>(exports->AddressOfNameOrdinals);
@@ -127,7 +129,17 @@ TEST_F(DllTablesTest, ExportsOnlyReaperPluginEntryAtOrdinalOne) {
   ASSERT_NE(ordinal, nullptr);
   // Undecorated: a 32-bit build must not export "_ReaperPluginEntry" or "ReaperPluginEntry@4".
   EXPECT_EQ(pe.StringAt(*name), "ReaperPluginEntry");
-  EXPECT_EQ(*ordinal, 0) << "the name must lead to the one function, ordinal Base + 0";
+  EXPECT_EQ(exports->Base + *ordinal, 1u) << "the name leads to ordinal Base " << exports->Base << " + " << *ordinal;
+  ASSERT_LT(*ordinal, exports->NumberOfFunctions) << "the name's slot is outside the address table";
+  for (DWORD slot = 0; slot < exports->NumberOfFunctions; ++slot) {
+    const auto* address = pe.AtRva<DWORD>(exports->AddressOfFunctions + slot * sizeof(DWORD));
+    ASSERT_NE(address, nullptr) << "the address table runs out of the file at slot " << slot;
+    if (slot == *ordinal) {
+      EXPECT_NE(*address, 0u) << "ReaperPluginEntry's slot is empty";
+    } else {
+      EXPECT_EQ(*address, 0u) << "ordinal " << exports->Base + slot << " exports a function without a name";
+    }
+  }
 }
 
 TEST_F(DllTablesTest, ImportsNothingButWindowsSystemDlls) {

@@ -1,5 +1,6 @@
 // Decodes real code at every instruction boundary that the cross binutils'
-// objdump found, and expects objdump's length, its kind of control flow, and
+// objdump found where it reads code, not data (InStep below tells them
+// apart), and expects objdump's length, its kind of control flow, and
 // its targets of relative branches and RIP-relative operands. The listing
 // (objdump -d -z --insn-width=16 of one binary, made on the Linux side by a
 // fixture before this test) is named on the command line.
@@ -11,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Decoder.h"
@@ -117,6 +120,7 @@ struct Tally {
   size_t compared = 0;
   size_t objdumpBad = 0;
   size_t objdumpData = 0;
+  size_t outOfStep = 0;
   size_t waitSplit = 0;
   size_t lonePrefix = 0;
   size_t branches = 0;
@@ -153,8 +157,46 @@ std::string CompareMeaning(const objdump::Run& run, const objdump::Line& line,
   return {};
 }
 
+bool LostStep(const objdump::Line& line) {
+  return line.text.find("(bad)") != std::string::npos || StartsWith(line.text, ".byte");
+}
+
+// Which of objdump's lines are instructions, told from data in .text (clang
+// puts a switch's jump table there, after the function's code). objdump reads
+// each section from its start, and from every symbol, one instruction after
+// another. Bytes it cannot decode ("(bad)", ".byte") show it is in data; it
+// goes on a byte further, where no instruction need begin, so its next lines
+// are guesses. They count as instructions again only from an address known
+// to begin one: a symbol, or the target of a relative branch or call on a
+// line that counts. Per run, per line: true where objdump is in step.
+std::vector<std::vector<bool>> InStep(const std::vector<objdump::Run>& runs) {
+  std::unordered_map<uint64_t, std::pair<size_t, size_t>> lineAt;
+  std::vector<std::vector<bool>> inStep(runs.size());
+  std::vector<std::pair<size_t, size_t>> starts;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    inStep[r].assign(runs[r].lines.size(), false);
+    for (size_t i = 0; i < runs[r].lines.size(); ++i) {
+      lineAt.emplace(runs[r].address + runs[r].lines[i].offset, std::make_pair(r, i));
+      if (i == 0 || runs[r].lines[i].atSymbol) starts.emplace_back(r, i);
+    }
+  }
+  while (!starts.empty()) {
+    auto [r, i] = starts.back();
+    starts.pop_back();
+    for (; i < runs[r].lines.size() && !inStep[r][i] && !LostStep(runs[r].lines[i]); ++i) {
+      inStep[r][i] = true;
+      const Reading reading = Read(runs[r].lines[i].text);
+      if (!reading.direct) continue;
+      // A target inside one of objdump's lines is no boundary it saw: nothing to compare there.
+      const auto target = lineAt.find(reading.target);
+      if (target != lineAt.end()) starts.push_back(target->second);
+    }
+  }
+  return inStep;
+}
+
 // One objdump instruction against the decoder. Returns false on a mismatch.
-bool Agrees(const objdump::Run& run, size_t index, Tally& tally, std::string& why) {
+bool Agrees(const objdump::Run& run, size_t index, bool inStep, Tally& tally, std::string& why) {
   const objdump::Line& line = run.lines[index];
   const uint8_t* at = run.bytes.data() + line.offset;
   const size_t left = run.bytes.size() - line.offset;
@@ -168,6 +210,10 @@ bool Agrees(const objdump::Run& run, size_t index, Tally& tally, std::string& wh
   // .text, and their ends are such bytes.
   if (StartsWith(line.text, ".byte")) {
     ++tally.objdumpData;
+    return true;
+  }
+  if (!inStep) {
+    ++tally.outOfStep;
     return true;
   }
   ++tally.compared;
@@ -206,12 +252,14 @@ TEST(DecoderAgreesWithObjdump, AtEveryInstruction) {
   std::string error;
   ASSERT_TRUE(objdump::ReadListing(ListingPath(gListing), runs, error)) << error;
 
+  const std::vector<std::vector<bool>> inStep = InStep(runs);
   Tally tally;
   std::vector<std::string> shown;
-  for (const objdump::Run& run : runs) {
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const objdump::Run& run = runs[r];
     for (size_t i = 0; i < run.lines.size(); ++i) {
       std::string why;
-      if (Agrees(run, i, tally, why)) continue;
+      if (Agrees(run, i, inStep[r][i], tally, why)) continue;
       ++tally.mismatches;
       if (shown.size() < 40) {
         char address[32];
@@ -224,11 +272,12 @@ TEST(DecoderAgreesWithObjdump, AtEveryInstruction) {
   for (const std::string& s : shown) std::printf("mismatch %s\n", s.c_str());
   std::printf("%s: %zu instructions compared (%zu relative branches and %zu RIP-relative "
               "operands checked against objdump's targets), %zu mismatches; not compared: "
-              "%zu that objdump marks (bad), %zu it shows as .byte; fwait split from the "
-              "next instruction: %zu; REX shown alone: %zu\n",
+              "%zu that objdump marks (bad), %zu it shows as .byte, %zu after those before "
+              "a symbol or branch target (data); fwait split from the next instruction: %zu; "
+              "REX shown alone: %zu\n",
               gListing.c_str(), tally.compared, tally.branches, tally.ripRelative,
-              tally.mismatches, tally.objdumpBad, tally.objdumpData, tally.waitSplit,
-              tally.lonePrefix);
+              tally.mismatches, tally.objdumpBad, tally.objdumpData, tally.outOfStep,
+              tally.waitSplit, tally.lonePrefix);
   EXPECT_GT(tally.compared, 0u);
   EXPECT_EQ(tally.mismatches, 0u);
 }

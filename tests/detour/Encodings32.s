@@ -54,6 +54,9 @@ encodings32:
   aam
   aad 5
   .byte 0xd6
+  # objdump does not know salc (D6) and shows it as (bad), after which the
+  # comparison trusts objdump again only at a symbol: this one.
+after_salc:
   .byte 0x82, 0xc0, 0x01
   arpl ax, bx
   bound eax, [esi]

@@ -52,12 +52,14 @@ bool ReadListing(const std::string& path, std::vector<Run>& runs, std::string& e
   // mingw keeps its constructor and destructor lists, pointers, in .text;
   // their bytes are no code, so the lines under those symbols are left out.
   bool inPointerList = false;
+  bool symbolSeen = false;  // since the last instruction line
   auto consume = [&]() {
     const size_t open = line.find(" <");
     if (open != std::string::npos && line.size() > open + 3 && line.compare(line.size() - 2, 2, ">:") == 0) {
       const std::string symbol = line.substr(open + 2, line.size() - open - 4);
       inPointerList = symbol == ".ctors" || symbol == ".dtors" || symbol == "__CTOR_LIST__" ||
                       symbol == "__DTOR_LIST__";
+      symbolSeen = true;
       return;
     }
     uint64_t address = 0;
@@ -69,7 +71,8 @@ bool ReadListing(const std::string& path, std::vector<Run>& runs, std::string& e
     }
     Run& run = runs.back();
     run.lines.push_back(Line{static_cast<uint32_t>(run.bytes.size()),
-                             static_cast<uint8_t>(bytes.size()), text});
+                             static_cast<uint8_t>(bytes.size()), text, symbolSeen});
+    symbolSeen = false;
     run.bytes.insert(run.bytes.end(), bytes.begin(), bytes.end());
   };
   size_t n = 0;

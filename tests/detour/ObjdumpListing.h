@@ -11,6 +11,7 @@ struct Line {
   uint32_t offset = 0;  // into the run's bytes
   uint8_t length = 0;
   std::string text;     // objdump's mnemonic and operands
+  bool atSymbol = false;  // a symbol names this address: objdump starts afresh here
 };
 
 // Instructions at consecutive addresses; a gap (another section) starts a new run.
