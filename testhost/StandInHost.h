@@ -78,7 +78,9 @@ class StandInHost {
 
   // Loads the DLL (path relative to the test program's folder unless absolute)
   // and calls its entry with a fresh record. Returns the entry's result, or -1
-  // when the DLL or its export cannot be found (lastError tells why).
+  // when the DLL or its export cannot be found (lastError tells why). A started
+  // DLL stays for the life of the process (its font hook pins it), so a test
+  // that loads it runs its case in a process of its own (OwnProcess.h).
   int Load(const std::wstring& dllName);
   // Calls the entry again with a null record, as the host does at unload.
   int CallEntryWithNull();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 
@@ -84,6 +85,7 @@ class RegistrationTest : public ::testing::TestWithParam<StartCase> {
 };
 
 TEST_P(RegistrationTest, SixActionsInTableOrderEachWithItsAccelerator) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   host.nextCommandId = GetParam().firstId;
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1) << "LoadLibrary error " << host.lastError;
   const std::vector<HostCall> calls = Registrations(host);
@@ -127,6 +129,7 @@ void WriteSettings(const std::string& content) {
 }
 
 TEST_F(ActionsTest, HostThatRefusesIdsStillLoadsThePlugin) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettings("[Default]\r\nMode=2\r\n");
   host.refusedKeys.insert("command_id");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
@@ -146,6 +149,7 @@ TEST_F(ActionsTest, HostThatRefusesIdsStillLoadsThePlugin) {
 }
 
 TEST_F(ActionsTest, RefusedAcceleratorLeavesCmdZeroAndTheActionUnreachable) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   host.refusedKeys.insert("gaccel");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   const std::vector<HostCall> calls = Registrations(host);
@@ -161,6 +165,7 @@ TEST_F(ActionsTest, RefusedAcceleratorLeavesCmdZeroAndTheActionUnreachable) {
 }
 
 TEST_F(ActionsTest, EachActionRunsInsideAnUndoBlockNamedAfterIt) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   for (const ActionRow& action : kActions) {
     SCOPED_TRACE(action.identifier);
@@ -174,6 +179,7 @@ TEST_F(ActionsTest, EachActionRunsInsideAnUndoBlockNamedAfterIt) {
 }
 
 TEST_F(ActionsTest, IdsThatAreNotTheActionsAreRefusedWithoutUndo) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   const int first = IdOf("HFGW_GUI");
   const int last = IdOf("HFGW_RESET");
@@ -187,6 +193,7 @@ TEST_F(ActionsTest, IdsThatAreNotTheActionsAreRefusedWithoutUndo) {
 }
 
 TEST_F(ActionsTest, IdAbove65535IsNeverDispatched) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   host.nextCommandId = 65533;  // HFGW_3 gets 65536, whose low 16 bits are 0
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   ASSERT_EQ(IdOf("HFGW_3"), 65536);
@@ -199,6 +206,7 @@ TEST_F(ActionsTest, IdAbove65535IsNeverDispatched) {
 }
 
 TEST_F(ActionsTest, SetFontTo2AfterStartUpMakesPreset2Active) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   ASSERT_EQ(ReadInt("Default", "Height"), 0);
   ASSERT_TRUE(host.RunCommand(IdOf("HFGW_2")));
@@ -210,6 +218,7 @@ TEST_F(ActionsTest, SetFontTo2AfterStartUpMakesPreset2Active) {
 }
 
 TEST_F(ActionsTest, ResetFontSizeAfterSetFontTo3KeepsTheFaceAndTheMode) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettings("[Default]\r\nMode=2\r\nHeight=-9\r\nWidth=5\r\nWeight=400\r\nFace=Tahoma\r\n"
                 "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=700\r\nFace=Arial\r\n");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);

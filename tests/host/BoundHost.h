@@ -1,12 +1,15 @@
 #pragma once
 // The stand-in host bound straight into the plug-in's HostApi, for tests that
-// link the plug-in's code instead of loading the DLL.
+// link the plug-in's code instead of loading the DLL. Each one binds the code
+// as a fresh load would find it: nothing registered, the factory settings.
+#include "PluginState.h"
 #include "StandInHost.h"
 #include "host/HostApi.h"
 
 class BoundHost : public testhost::StandInHost {
  public:
   BoundHost() {
+    testsupport::ResetPluginState();
     FillRecord();
     BindHostFunctions(record().lookupFunction);
     HostApi.mainWindow = mainWindow();

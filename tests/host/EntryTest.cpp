@@ -7,6 +7,7 @@
 
 #include "BoxWatcher.h"
 #include "FailingMalloc.h"
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 
@@ -30,6 +31,7 @@ class EntryTest : public ::testing::Test {
 };
 
 TEST_F(EntryTest, GoodHostIsLookedUpInOrderAndGetsBothHandlers) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1) << "LoadLibrary error " << host.lastError;
   EXPECT_EQ(host.LookedUpNames(), kFunctionsInOrder);
   EXPECT_EQ(HandlerKeys(host), (std::vector<std::string>{"toggleaction", "hookcommand"}));
@@ -45,6 +47,7 @@ TEST_F(EntryTest, GoodHostIsLookedUpInOrderAndGetsBothHandlers) {
 }
 
 TEST_F(EntryTest, NullRecordGivesZeroAndTouchesNothing) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   // Before any load: the module is mapped, the entry called with null.
   HMODULE module = LoadLibraryW((testhost::ProgramFolder() + GLINTWORK_DLL_FILE).c_str());
   ASSERT_NE(module, nullptr);
@@ -80,6 +83,7 @@ class RefusedHostTest : public ::testing::TestWithParam<RefusedHost> {
 };
 
 TEST_P(RefusedHostTest, GivesZeroAndRegistersNothing) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const RefusedHost& c = GetParam();
   StandInHost host;
   host.version = c.version;
@@ -128,6 +132,7 @@ class OutOfMemoryStartTest : public ::testing::TestWithParam<OutOfMemoryCase> {
 };
 
 TEST_P(OutOfMemoryStartTest, AnswersOneOnceTheHandlersAreRegistered) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const OutOfMemoryCase& c = GetParam();
   // A file whose presets a start-up that read only part of it must not
   // write back over.

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
 #include "StandInHost.h"
@@ -46,6 +47,7 @@ class FontActionsHostTest : public ::testing::Test {
 };
 
 TEST_F(FontActionsHostTest, SetFontTo2AfterFirstStartSavesPreset2AndTheNextDialogFontIsIt) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   EXPECT_EQ(NextDialogFont(), (Font{0, 0, 0, "MS Shell Dlg"}));
 
@@ -62,6 +64,7 @@ TEST_F(FontActionsHostTest, SetFontTo2AfterFirstStartSavesPreset2AndTheNextDialo
 }
 
 TEST_F(FontActionsHostTest, ResetAfterSetFontTo3KeepsItsFaceAndLeavesTheMode) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   settingstest::PutSettingsFile("[3]\r\nFace=Courier New\r\nWeight=700\r\n");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   ASSERT_TRUE(Run("HFGW_3"));
@@ -77,6 +80,7 @@ TEST_F(FontActionsHostTest, ResetAfterSetFontTo3KeepsItsFaceAndLeavesTheMode) {
 }
 
 TEST_F(FontActionsHostTest, NeitherActionChangesTheModeInTheFile) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   settingstest::PutSettingsFile("[Default]\r\nMode=1\r\n");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   Settings expected = BuiltIn();

@@ -6,6 +6,7 @@
 
 #include "BoxWatcher.h"
 #include "FailingMalloc.h"
+#include "PluginState.h"
 #include "SystemStandIns.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
@@ -45,6 +46,7 @@ class FontActionsTest : public ::testing::Test {
  protected:
   // As start-up leaves things for a first-time user.
   void SetUp() override {
+    testsupport::ResetPluginState();
     testsupport::RemoveSettings();
     LoadSettings();
     SaveSettings();

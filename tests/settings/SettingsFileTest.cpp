@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "BoxWatcher.h"
+#include "PluginState.h"
 #include "SystemStandIns.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
@@ -72,6 +73,7 @@ void ExpectSettingsBox(const SeenBox& box, const MessageBoxSpy& spy, const std::
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::ResetPluginState();
     testsupport::RemoveSettings();
     settingstest::ForgetCachedProfile(testsupport::SettingsFile());
     mainWindow = CreateWindowExW(0, L"STATIC", L"host main window", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "BoxWatcher.h"
+#include "OwnProcess.h"
 #include "SystemStandIns.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
@@ -35,6 +36,7 @@ class StartupSettingsTest : public ::testing::Test {
 };
 
 TEST_F(StartupSettingsTest, FirstStartCreatesBothFoldersAndTheFileOfBuiltInValues) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   BoxWatcher boxes;
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   EXPECT_NE(GetFileAttributesA(testsupport::HarrowfenFolder().c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -62,6 +64,7 @@ const std::string k70(70, 'F');
 class FoundFileTest : public StartupSettingsTest, public ::testing::WithParamInterface<FoundFile> {};
 
 TEST_P(FoundFileTest, ComesBackWithAll21Keys) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   settingstest::PutSettingsFile(GetParam().content);
   BoxWatcher boxes;
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
@@ -73,6 +76,7 @@ TEST_P(FoundFileTest, ComesBackWithAll21Keys) {
 // Byte for byte what the file held after start-ups that wrote all 21 keys
 // back, though start-up now writes only the keys whose text differs.
 TEST_P(FoundFileTest, HoldsTheBytesThatWritingAll21KeysLeaves) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const std::string expected = settingstest::AfterWritingAll21(GetParam().content, GetParam().expected);
   settingstest::PutSettingsFile(GetParam().content);
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
@@ -127,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A plain file named Harrowfen: box B, the file untouched, and the write-back
 // of start-up writes nowhere.
 TEST_F(StartupSettingsTest, APlainFileNamedHarrowfenGivesBoxBAndNoWrites) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   testsupport::WriteFile(testsupport::HarrowfenFolder(), "left alone");
   HMODULE plugin = MapPlugin();
   WriteCounter writes(plugin);
@@ -155,6 +160,7 @@ TEST_F(StartupSettingsTest, APlainFileNamedHarrowfenGivesBoxBAndNoWrites) {
 // The shell cannot say where local application data lives: box A, and
 // nothing is created or written.
 TEST_F(StartupSettingsTest, NoApplicationDataFolderGivesBoxA) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   HMODULE plugin = MapPlugin();
   FakeFolderPath shell(plugin, E_FAIL, ERROR_ACCESS_DENIED, "");
   ASSERT_TRUE(shell.active());
@@ -189,6 +195,7 @@ void PrintTo(const StartWrites& c, std::ostream* os) { *os << c.name; }
 class StartWritesTest : public StartupSettingsTest, public ::testing::WithParamInterface<StartWrites> {};
 
 TEST_P(StartWritesTest, WritesOnlyWhatChangesTheFile) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   if (GetParam().fileThere) settingstest::PutSettingsFile(GetParam().content);
   HMODULE plugin = MapPlugin();
   WriteCounter writes(plugin);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "OwnProcess.h"
 #include "SettingsWindowFixture.h"
 #include "StandInHost.h"
 
@@ -15,6 +16,7 @@ using namespace uitest;
 namespace {
 
 TEST_F(SettingsWindowTest, FaceBoxesDrawAgainAndOpenTheirListWithEveryNameAfterTheFill) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND w = Window();

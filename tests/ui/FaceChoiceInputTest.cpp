@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KeyInput.h"
+#include "OwnProcess.h"
 #include "SettingsWindowDriver.h"
 
 using namespace uitest;
@@ -16,6 +17,7 @@ namespace {
 class FaceChoiceInputTest : public SettingsCommandsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     SettingsCommandsTest::SetUp();
     OpenWindowWith(kTahomaPresets);
     ASSERT_TRUE(WindowOpen());
@@ -54,6 +56,7 @@ class FaceChoiceInputTest : public SettingsCommandsTest, public ::testing::WithP
 };
 
 TEST_P(FaceChoiceInputTest, ArrowKeysPreviewTheFaceTheyReach) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   SendMessageA(Control(box()), CB_SETCURSEL, 0, 0);
   FocusBox();
   for (int target : {1, 2, 3}) {
@@ -70,6 +73,7 @@ TEST_P(FaceChoiceInputTest, ArrowKeysPreviewTheFaceTheyReach) {
 }
 
 TEST_P(FaceChoiceInputTest, ClickInTheDroppedListPreviewsTheClickedFace) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   SendMessageA(Control(box()), CB_SETCURSEL, 0, 0);
   FocusBox();
   SendMessageA(Control(box()), CB_SHOWDROPDOWN, TRUE, 0);

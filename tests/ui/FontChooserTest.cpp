@@ -10,6 +10,7 @@
 #include <commdlg.h>
 
 #include "ImportPatch.h"
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
 
@@ -86,6 +87,7 @@ struct ChooserVisit {
 class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     SettingsCommandsTest::SetUp();
     OpenWindowWith(kStartPresets);
     ASSERT_TRUE(WindowOpen());
@@ -134,6 +136,7 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
 };
 
 TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const int n = GetParam();
   const Panel& p = kPanels[n - 1];
   const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
@@ -181,6 +184,7 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
 // The chooser names faces by family, the face boxes list full names: a face
 // it returns that the box lacks is shown as the box's text and SAVE keeps it.
 TEST_P(FontChooserTest, UnlistedChoiceSurvivesSave) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const int n = GetParam();
   const Panel& p = kPanels[n - 1];
   RunChooser(n, IDOK, true);
@@ -203,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, FontChooserTest, ::testing::Values(1, 2, 3, 4)
                          [](const auto& info) { return "Preset" + std::to_string(info.param); });
 
 TEST_F(SettingsCommandsTest, FontChooserCancelChangesNothing) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   OpenWindowWith(kStartPresets);
   ASSERT_TRUE(WindowOpen());
   const Panel& p = kPanels[2];
@@ -253,6 +258,7 @@ BOOL WINAPI RecordingChooseFontA(CHOOSEFONTA* chooser) {
 }
 
 TEST_F(SettingsCommandsTest, FontChooserStartsFromThePresetWithoutOwnerOrEffects) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const std::string longFace = "A face name that is forty characters long";
   FileFont presets[4] = {kStartPresets[0], kStartPresets[1], kStartPresets[2], kStartPresets[3]};
   presets[1] = FileFont{-33, 7, 650, longFace};

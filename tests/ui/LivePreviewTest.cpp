@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "OwnProcess.h"
 #include "SettingsWindowDriver.h"
 
 using namespace uitest;
@@ -15,6 +16,7 @@ namespace {
 class LivePreviewTest : public SettingsCommandsTest {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     SettingsCommandsTest::SetUp();
     OpenWindowWith(kTahomaPresets);
     ASSERT_TRUE(WindowOpen());
@@ -34,6 +36,7 @@ class LivePreviewTest : public SettingsCommandsTest {
 class TypedWeightTest : public LivePreviewTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TypedWeightTest, RefreshesThatPresetOnly) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const int n = GetParam();
   HFONT others[4];
   for (int i = 0; i < 4; ++i) others[i] = PreviewHandle(kPanels[i].label);
@@ -56,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, TypedWeightTest, ::testing::Values(1, 2, 3, 4)
                          [](const auto& info) { return "Preset" + std::to_string(info.param); });
 
 TEST_F(LivePreviewTest, InvalidNumberLeavesThePreviewUnchanged) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const Panel& p = kPanels[1];
   Type(p.weight, "700");
   const HFONT before = PreviewHandle(p.label);
@@ -90,6 +94,7 @@ void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
 class PreviewFaceTest : public LivePreviewTest, public ::testing::WithParamInterface<FaceCase> {};
 
 TEST_P(PreviewFaceTest, UsesTheFaceBoxText) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const FaceCase& c = GetParam();
   const Panel& p = kPanels[2];
   Type(p.faceBox, c.typed);
@@ -112,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Choosing from the list with real input: FaceChoiceInputTest.cpp.
 
 TEST_F(LivePreviewTest, TypingIntoTheFaceBoxDoesNotRefresh) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const Panel& p = kPanels[0];
   const HFONT before = PreviewHandle(p.label);
   Type(p.faceBox, "Arial");
@@ -128,6 +134,7 @@ TEST_F(LivePreviewTest, TypingIntoTheFaceBoxDoesNotRefresh) {
 // Each label holds one preview font at a time: a long run of edits leaves
 // every font it replaced deleted.
 TEST_F(LivePreviewTest, LongRunOfEditsDoesNotAccumulateFonts) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const DWORD objectsBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   std::vector<HFONT> seen;
   for (int i = 0; i < 400; ++i) {

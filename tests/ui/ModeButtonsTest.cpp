@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
 
@@ -26,6 +27,7 @@ LONG StandardFontHeightNow() {
 class ModeTest : public SettingsCommandsTest {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     SettingsCommandsTest::SetUp();
     Load();
     RunAction("HFGW_2");  // active font -21: a substituted request is easy to tell
@@ -37,6 +39,7 @@ class ModeTest : public SettingsCommandsTest {
 };
 
 TEST_F(ModeTest, ButtonsChangeTheModeAtOnceWithoutSaving) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
   EXPECT_TRUE(Checked(kNormalButton));
 
@@ -65,6 +68,7 @@ TEST_F(ModeTest, ButtonsChangeTheModeAtOnceWithoutSaving) {
 }
 
 TEST_F(ModeTest, NewWindowDropsAnUnsavedMode) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Click(kAllowlistButton);
   ASSERT_EQ(StandardFontHeightNow(), -11);
   Click(kCancel);
@@ -79,6 +83,7 @@ TEST_F(ModeTest, NewWindowDropsAnUnsavedMode) {
 }
 
 TEST_F(ModeTest, ASavedModeReachesTheFile) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Click(kBlocklistButton);
   Click(kApply);
   EXPECT_EQ(FileMode(), 2);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FailingMalloc.h"
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
 
@@ -42,6 +43,7 @@ int CountSettingsWindows() {
 class OutOfMemoryTest : public SettingsCommandsTest {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     SettingsCommandsTest::SetUp();
     WriteSettings(SettingsWith(kTahomaPresets));
     Load();
@@ -81,6 +83,7 @@ class AbandonedCommandTest : public OutOfMemoryTest, public ::testing::WithParam
 };
 
 TEST_P(AbandonedCommandTest, LeavesTheWindowUsableAndTheFileAlone) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   OpenWindow();
   ASSERT_TRUE(WindowOpen());
   Type(kPanels[0].height, "-33");
@@ -119,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutOfMemoryTest, FailedInitialisationEndsTheWindowAndTheNextRunOpensIt) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   BoxWatcher boxes(PressOk);
   FailingMalloc::RefuseNext(1);
   RunAction("HFGW_GUI");
@@ -168,6 +172,7 @@ int WINAPI FailingEnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA call
 }
 
 TEST_F(OutOfMemoryTest, EnumerationStopsAtTheFailureAndTheWindowOpens) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ImportPatch patch(host.module(), "gdi32.dll", "EnumFontFamiliesExA", reinterpret_cast<void*>(&FailingEnumFontFamiliesExA));
   ASSERT_TRUE(patch.active()) << "the plug-in does not import EnumFontFamiliesExA";
   OpenWindow();

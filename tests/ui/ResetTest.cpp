@@ -2,6 +2,7 @@
 // presets in memory at once and save nothing.
 #include <gtest/gtest.h>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
 
@@ -17,6 +18,7 @@ const FileFont kFactory[4] = {
 class ResetTest : public SettingsCommandsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     SettingsCommandsTest::SetUp();
     WriteSettings(SettingsWith(kEdited));
     Load();
@@ -26,6 +28,7 @@ class ResetTest : public SettingsCommandsTest, public ::testing::WithParamInterf
 };
 
 TEST_P(ResetTest, PutsTheFactoryPresetInMemoryAndControlsAtOnce) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const int n = GetParam();
   const Panel& p = kPanels[n - 1];
   const FileFont& factory = kFactory[n - 1];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ImportPatch.h"
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
 
@@ -115,6 +116,7 @@ void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 class ValidSaveTest : public SaveApplyTest, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(ValidSaveTest, WritesThePresetsAndReappliesTheLastOne) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const SaveCase& c = GetParam();
   Start(c.presetAction);
   const FileFont activeBefore = FileActiveFont();
@@ -156,6 +158,7 @@ void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 class InvalidFieldTest : public SaveApplyTest, public ::testing::WithParamInterface<InvalidCase> {};
 
 TEST_P(InvalidFieldTest, ShowsThatFieldsMessageAndWritesNothing) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const InvalidCase& c = GetParam();
   Start("HFGW_1");
   TypeAll();
@@ -210,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Start(nullptr);
   for (int n = 1; n <= 4; ++n)
     for (int field = 0; field < 3; ++field) Type(FieldId(n, field), "n/a");
@@ -230,6 +234,7 @@ TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
 // must not turn the remaining fields into errors or their faces into the
 // fallback.
 TEST_F(SaveApplyTest, WindowClosedWhileAMessageIsUpStopsTheSave) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Start(nullptr);
   TypeAll();
   Type(kPanels[0].weight, "bad");
@@ -264,6 +269,7 @@ void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 class CancelTest : public SaveApplyTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CancelTest, EndsTheWindowWithoutSavingOrAsking) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Start(nullptr);
   TypeAll();
   const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
@@ -289,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, CancelTest,
 // Faces that the face boxes do not list: each box shows its face as text,
 // and a save that only changes a number stores every face as it was.
 TEST_F(SettingsCommandsTest, UnlistedFacesSurviveAnApplyOfOneNumber) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const FileFont presets[4] = {{-20, 8, 400, "No Font Has This Face"},
                                {-22, 9, 300, "MS Shell Dlg"},
                                {-24, 10, 500, "A face name that is forty characters long"},
@@ -319,6 +326,7 @@ TEST_F(SettingsCommandsTest, UnlistedFacesSurviveAnApplyOfOneNumber) {
 // With no settings file every preset is the factory one, whose face the
 // boxes show and a save stores.
 TEST_F(SettingsCommandsTest, FactoryPresetsShowAndKeepMsShellDlg) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Load();
   OpenWindow();
   ASSERT_TRUE(WindowOpen());

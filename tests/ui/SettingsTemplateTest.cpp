@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 
@@ -244,6 +245,7 @@ constexpr WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 class SettingsTemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     testsupport::RemoveSettings();
     ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1) << "LoadLibrary error " << host.lastError;
     HRSRC found = FindResourceExW(host.module(), MAKEINTRESOURCEW(5) /* RT_DIALOG */, MAKEINTRESOURCEW(1010), kEnglishUs);
@@ -264,6 +266,7 @@ class SettingsTemplateTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTemplateTest, HeaderIsTheExtendedFormWithItsStyleCaptionAndFont) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   EXPECT_EQ(tmpl.version, 1);
   EXPECT_EQ(tmpl.signature, 0xFFFF);
   EXPECT_EQ(tmpl.helpId, 0u);
@@ -283,6 +286,7 @@ TEST_F(SettingsTemplateTest, HeaderIsTheExtendedFormWithItsStyleCaptionAndFont) 
 }
 
 TEST_F(SettingsTemplateTest, ControlsMatchTheLayoutOneByOne) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   ASSERT_EQ(tmpl.items.size(), kExpected.size());
   for (size_t i = 0; i < kExpected.size(); ++i) {
     const Item& want = kExpected[i];
@@ -305,6 +309,7 @@ BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR
 }
 
 TEST_F(SettingsTemplateTest, OnlyLocale1033IsCompiledIn) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   // A second language copy would let the loader pick another layout.
   std::vector<WORD> languages;
   EnumResourceLanguagesW(host.module(), MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(1010), CollectLanguage,
@@ -328,6 +333,7 @@ std::vector<int> TabOrder(HWND dialog) {
 }
 
 TEST_F(SettingsTemplateTest, CreatedAloneItIsHiddenWithOneRadioGroupAndTheTabOrder) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   HWND dialog = CreateDialogIndirectParamW(host.module(), reinterpret_cast<LPCDLGTEMPLATEW>(data),
                                            host.mainWindow(), BareDialogProc, 0);
   ASSERT_NE(dialog, nullptr);

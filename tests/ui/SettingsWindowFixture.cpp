@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 
 namespace uitest {
@@ -117,6 +118,7 @@ void PressKey(UINT vk) {
 GdiCount CountGdiObjects() { return {GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)}; }
 
 void SettingsWindowTest::SetUp() {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   testsupport::RemoveSettings();
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1) << "LoadLibrary error " << host.lastError;
   guiCommand = host.CommandIdOf("HFGW_GUI");

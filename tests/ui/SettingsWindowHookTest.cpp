@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowFixture.h"
 #include "StandInHost.h"
@@ -30,6 +31,7 @@ void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 class PreviewThroughHookTest : public SettingsWindowTest, public ::testing::WithParamInterface<PreviewCase> {};
 
 TEST_P(PreviewThroughHookTest, StandardDialogFontPreviewsAsTheActiveFontWhereTheHookActs) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const PreviewCase& c = GetParam();
   Presets presets = FactoryLike();
   presets[0] = {c.height, 6, 0, "MS Shell Dlg"};
@@ -64,6 +66,7 @@ SHORT WINAPI ControlPressed(int key) { return key == VK_CONTROL ? 1 : RealGetAsy
 class WithoutTheFontHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     testsupport::RemoveSettings();
     DetourTransactionBegin();
     DetourUpdateThread(GetCurrentThread());
@@ -75,10 +78,12 @@ class WithoutTheFontHookTest : public ::testing::Test {
 };
 
 TEST_F(WithoutTheFontHookTest, NothingPinsTheModuleBeforeAWindowExists) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   EXPECT_FALSE(host.Unload()) << "the module stayed although the hook was skipped";
 }
 
 TEST_F(WithoutTheFontHookTest, TheWindowPinsTheModule) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   host.RunCommand(host.CommandIdOf("HFGW_GUI"));
   StandInHost::PumpMessages();
   const std::vector<HWND> windows = SettingsWindows();

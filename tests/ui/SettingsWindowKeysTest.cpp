@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowFixture.h"
 #include "StandInHost.h"
@@ -20,6 +21,7 @@ namespace {
 class SettingsWindowKeysTest : public SettingsWindowTest {
  protected:
   void SetUp() override {
+    GLINTWORK_RUN_IN_OWN_PROCESS();
     SettingsWindowTest::SetUp();
     if (HasFatalFailure()) return;
     WriteSettingsFile(Normal, FactoryLike());
@@ -32,6 +34,7 @@ class SettingsWindowKeysTest : public SettingsWindowTest {
 };
 
 TEST_F(SettingsWindowKeysTest, TabWalksEveryTabStopInTemplateOrderAndWrapsAround) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   // The template's Tab stops, plus the checked mode button: a radio button
   // becomes a Tab stop when it is checked, so the group is reached once.
   const std::vector<int> expected = {2,    1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027, 1028,
@@ -46,6 +49,7 @@ TEST_F(SettingsWindowKeysTest, TabWalksEveryTabStopInTemplateOrderAndWrapsAround
 }
 
 TEST_F(SettingsWindowKeysTest, EscapeClosesTheWindowFromAField) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   PressKey(VK_TAB);
   PressKey(VK_TAB);
   ASSERT_EQ(FocusedId(w), 1020);
@@ -57,6 +61,7 @@ TEST_F(SettingsWindowKeysTest, EscapeClosesTheWindowFromAField) {
 }
 
 TEST_F(SettingsWindowKeysTest, EnterPressesTheFocusedButton) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   PressKey(VK_TAB);
   ASSERT_EQ(FocusedId(w), IDCANCEL);
   const std::string before = testsupport::ReadFile(testsupport::SettingsFile());
@@ -66,6 +71,7 @@ TEST_F(SettingsWindowKeysTest, EnterPressesTheFocusedButton) {
 }
 
 TEST_F(SettingsWindowKeysTest, EnterInAFieldPressesTheDefaultButton) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   SetFocus(GetDlgItem(w, 1020));
   ASSERT_EQ(FocusedId(w), 1020);
   SetDlgItemTextA(w, 1020, "-13");
@@ -84,6 +90,7 @@ TEST_F(SettingsWindowKeysTest, EnterInAFieldPressesTheDefaultButton) {
 }
 
 TEST_F(SettingsWindowKeysTest, KeysInAFieldReachItOnce) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   PressKey(VK_TAB);
   PressKey(VK_TAB);
   ASSERT_EQ(FocusedId(w), 1020);
@@ -102,6 +109,7 @@ TEST_F(SettingsWindowKeysTest, KeysInAFieldReachItOnce) {
 }
 
 TEST_F(SettingsWindowKeysTest, KeysWorkAgainInTheNextWindow) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   PressKey(VK_ESCAPE);
   ASSERT_FALSE(IsWindow(w));
   Toggle();

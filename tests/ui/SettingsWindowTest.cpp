@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BoxWatcher.h"
+#include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowFixture.h"
 #include "StandInHost.h"
@@ -43,6 +44,7 @@ std::string Upper(std::string s) {
 const std::string kLongFace = "Forty Characters Of Face Name That No Font";  // 42
 
 TEST_F(SettingsWindowTest, FirstRunShowsTheWindowFilledFromTheFile) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   const std::string listed = ListedFace();
   ASSERT_FALSE(listed.empty()) << "no fonts listed";
   ASSERT_NE(Upper(listed), listed);
@@ -107,6 +109,7 @@ void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 class SettingsWindowModeTest : public SettingsWindowTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(SettingsWindowModeTest, ChecksTheButtonOfTheFilesMode) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(GetParam().mode, FactoryLike());
   Toggle();
   ASSERT_NE(Window(), nullptr);
@@ -120,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SettingsWindowModeTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindowTest, SecondRunHidesThirdShowsTheSameWindowWithoutReadingTheFile) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND first = Window();
@@ -153,6 +157,7 @@ void CloseBox(HWND w) { SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }
 class SettingsWindowCloseTest : public SettingsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(SettingsWindowCloseTest, EndsTheWindowAndItsPreviewsAndTheNextRunReloads) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND first = Window();
@@ -182,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SettingsWindowCloseTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindowTest, HostDestroyingItsMainWindowEndsOursAndItsPreviews) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND w = Window();
@@ -201,6 +207,7 @@ TEST_F(SettingsWindowTest, HostDestroyingItsMainWindowEndsOursAndItsPreviews) {
 }
 
 TEST_F(SettingsWindowTest, ManyRunsKeepOneWindowAndNoGdiObjectsPileUp) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND w = Window();
@@ -230,6 +237,7 @@ TEST_F(SettingsWindowTest, ManyRunsKeepOneWindowAndNoGdiObjectsPileUp) {
 }
 
 TEST_F(SettingsWindowTest, EachLivePreviewReplacesTheLabelsFont) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND w = Window();
@@ -250,6 +258,7 @@ TEST_F(SettingsWindowTest, EachLivePreviewReplacesTheLabelsFont) {
 }
 
 TEST_F(SettingsWindowTest, FaceBoxesOfferEveryFontNameOnceWithoutVerticalVariants) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND w = Window();
@@ -273,6 +282,7 @@ TEST_F(SettingsWindowTest, FaceBoxesOfferEveryFontNameOnceWithoutVerticalVariant
 }
 
 TEST_F(SettingsWindowTest, WindowKeepsTheModuleLoadedOnceItExists) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   WriteSettingsFile(Normal, FactoryLike());
   Toggle();
   HWND w = Window();
@@ -297,6 +307,7 @@ testsupport::BoxWatcher::Responder AnswerBoxesOnly() {
 }
 
 TEST_F(SettingsWindowTest, AReloadThatFailsStillShowsTheWindowFromMemory) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   // A plain file where the folder belongs: the reload cannot make its path.
   testsupport::RemoveSettings();
   testsupport::WriteFile(testsupport::HarrowfenFolder(), "not a folder");
@@ -319,6 +330,7 @@ TEST_F(SettingsWindowTest, AReloadThatFailsStillShowsTheWindowFromMemory) {
 }
 
 TEST_F(SettingsWindowTest, OpeningRecreatesADeletedFileFromMemory) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   Toggle();
   HWND w = Window();
   ASSERT_NE(w, nullptr);
