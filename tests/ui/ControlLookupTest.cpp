@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ImportPatch.h"
+#include "OwnProcess.h"
 #include "SettingsWindowDriver.h"
 
 using namespace uitest;
@@ -94,6 +95,8 @@ class ControlLookupTest : public SettingsCommandsTest {
 };
 
 TEST_F(ControlLookupTest, CreationLooksEachControlUpAtMostOnce) {
+  // The DLL stays loaded, and its lookups patched, for the rest of the process.
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   LoadCounting();
   OpenWindow();
   ASSERT_TRUE(WindowOpen());
@@ -117,6 +120,7 @@ void PrintTo(const Action& action, std::ostream* os) { *os << action.name; }
 class ControlLookupActionTest : public ControlLookupTest, public ::testing::WithParamInterface<Action> {};
 
 TEST_P(ControlLookupActionTest, LooksNoControlUp) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
   LoadCounting();
   OpenWindow();
   ASSERT_TRUE(WindowOpen());
