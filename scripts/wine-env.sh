@@ -40,6 +40,21 @@ wine_env_start() {
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
   fi
+  # Let Wine finish updating the prefix before the parallel run starts. After
+  # Wine itself or the machine's fonts change, the first Wine process updates
+  # the prefix (its registry, the fonts it lists there) and starts Wine's
+  # services; a test discovery started into that was seen to fail to start
+  # its program ("ShellExecuteEx failed"). One process settles it alone, and
+  # the server is let end, so that all it started has ended and the registry
+  # is on disk, before the run's own server starts.
+  local machine
+  machine="$(wine --version 2>/dev/null; stat -c %Y /usr/share/wine/wine.inf 2>/dev/null;
+             fc-list --format '%{file}\n' 2>/dev/null | LC_ALL=C sort | md5sum)"
+  if [ "$machine" != "$(cat "$WINEPREFIX/.glintwork-machine" 2>/dev/null)" ]; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    wineserver -w
+    printf '%s\n' "$machine" > "$WINEPREFIX/.glintwork-machine"
+  fi
   # One persistent server for the run: each program then starts in well under 0.1 s.
   wineserver -p
   # Start Wine's own services now, with no pipe of ours open in them: a test

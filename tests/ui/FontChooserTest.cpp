@@ -4,6 +4,8 @@
 
 #include <iostream>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -25,28 +27,31 @@ constexpr int kStyleList = 0x471;
 constexpr int kSizeList = 0x472;
 constexpr const char* kSize = "20";
 
-int CALLBACK NoteFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
+int CALLBACK NoteTrueTypeFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM faces) {
+  if ((type & TRUETYPE_FONTTYPE) != 0 && font->lfFaceName[0] != '@')
+    reinterpret_cast<std::set<std::string>*>(faces)->insert(font->lfFaceName);
+  return 1;
 }
 
-bool Installed(const char* face) {
+// The scalable faces the system reports, as the chooser lists them.
+std::set<std::string> TrueTypeFaces() {
+  std::set<std::string> faces;
   LOGFONTA query{};
   query.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(query.lfFaceName, face, LF_FACESIZE);
-  bool found = false;
   HDC screen = GetDC(nullptr);
-  EnumFontFamiliesExA(screen, &query, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
+  EnumFontFamiliesExA(screen, &query, NoteTrueTypeFace, reinterpret_cast<LPARAM>(&faces), 0);
   ReleaseDC(nullptr, screen);
-  return found;
+  return faces;
 }
 
 // A face that the chooser offers, so that it can start from it: Wine offers
-// the Linux host's DejaVu fonts, Windows has Times New Roman.
+// the Linux host's DejaVu fonts, Windows has Times New Roman; where neither is
+// installed, any scalable face the system reports.
 std::string StartFace() {
+  const std::set<std::string> faces = TrueTypeFaces();
   for (const char* face : {"DejaVu Serif", "Times New Roman"})
-    if (Installed(face)) return face;
-  return "DejaVu Serif";
+    if (faces.count(face) != 0) return face;
+  return faces.empty() ? "DejaVu Serif" : *faces.begin();
 }
 const std::string kStartFace = StartFace();
 const FileFont kStartPresets[4] = {
