@@ -21,10 +21,13 @@ std::wstring Variable(const wchar_t* name) {
   return length > 0 && length < MAX_PATH ? std::wstring(value) : std::wstring();
 }
 
+// A file of this test's own: CTest runs the 64-bit and 32-bit programs, and a
+// whole run beside the single cases, at the same time. The child is handed
+// the parent's name through its environment.
 std::wstring TempFile(const wchar_t* name) {
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
-  return std::wstring(folder) + name;
+  return std::wstring(folder) + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
