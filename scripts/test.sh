@@ -23,6 +23,7 @@ printf 'subdirs("%s" "%s")\n' "$root/${toolchain_presets[0]}" "$root/${toolchain
 source "$repo/scripts/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start "$root/wine"
+for dpi in 120 144 192; do wine_env_add_dpi "$dpi"; done
 
 cd "$all"
 # Under heavy parallel load Wine now and then fails to start a program at all

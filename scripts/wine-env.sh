@@ -1,9 +1,13 @@
 # Sourced by the README's commands: a private Wine prefix, an X server and one
 # wineserver for the whole run. Call wine_env_start DIR, and wine_env_stop at exit.
+# wine_env_add_dpi DPI (after wine_env_start) adds a prefix at another display
+# scale; a program run through scripts/wine-run.sh with GLINTWORK_WINE_DPI=DPI
+# runs in it.
 
 wine_env_start() {
   local root="$1"
   mkdir -p "$root"
+  export GLINTWORK_WINE_ROOT="$root"
   export WINEPREFIX="$root/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -62,7 +66,39 @@ wine_env_start() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# A copy of the run's prefix whose display scale is DPI (Wine reads the user's
+# LogPixels at process start), with a persistent server of its own. The copy is
+# kept for later runs and made again when the run's prefix is newer.
+wine_env_add_dpi() {
+  local dpi="$1"
+  local prefix="$GLINTWORK_WINE_ROOT/dpi$dpi/wineprefix"
+  if [ ! -f "$prefix/.glintwork-ready" ] || [ "$WINEPREFIX/.glintwork-machine" -nt "$prefix/.glintwork-ready" ]; then
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+    # The run's server holds the registry in memory: let it write it out first.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    cp -a "$WINEPREFIX" "$prefix"
+    rm -f "$prefix/.glintwork-ready"
+    WINEPREFIX="$prefix" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    WINEPREFIX="$prefix" wineserver -w
+    touch "$prefix/.glintwork-ready"
+    wineserver -p
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  fi
+  WINEPREFIX="$prefix" wineserver -p
+  WINEPREFIX="$prefix" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  GLINTWORK_DPI_PREFIXES="${GLINTWORK_DPI_PREFIXES:-} $prefix"
+}
+
 wine_env_stop() {
+  local prefix
+  for prefix in ${GLINTWORK_DPI_PREFIXES:-}; do
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+  done
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
   if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
 }
