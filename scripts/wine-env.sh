@@ -59,11 +59,29 @@ wine_env_start() {
     wineserver -w
     printf '%s\n' "$machine" > "$WINEPREFIX/.glintwork-machine"
   fi
+  wine_env_no_crash_debugger "$WINEPREFIX"
   # One persistent server for the run: each program then starts in well under 0.1 s.
   wineserver -p
   # Start Wine's own services now, with no pipe of ours open in them: a test
   # program that started them would leave CTest waiting for its output to end.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# A crashed program ends at once with its exception code: the crash debugger
+# of a new prefix (AeDebug, winedbg --auto) would hold it until a test times
+# out, and outlive the run. An empty Debugger, in the 64-bit and the 32-bit
+# view, leaves Wine none to start. Set on any prefix that lacks it (one made
+# by an earlier run, or updated by a new Wine), while no server of its runs.
+wine_env_no_crash_debugger() {
+  local prefix="$1" view
+  awk 'index($0, "\\AeDebug]") { aedebug = 1; next } /^\[/ { aedebug = 0 }
+       aedebug && /^"Debugger"=/ { n++; if ($0 != "\"Debugger\"=\"\"") bad = 1 }
+       END { exit !(n == 2 && !bad) }' "$prefix/system.reg" 2>/dev/null && return
+  for view in 64 32; do
+    WINEPREFIX="$prefix" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+      /v Debugger /t REG_SZ /d '' /f /reg:$view >/dev/null 2>&1
+  done
+  WINEPREFIX="$prefix" wineserver -w
 }
 
 # A copy of the run's prefix whose display scale is DPI (Wine reads the user's
@@ -88,6 +106,7 @@ wine_env_add_dpi() {
     wineserver -p
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   fi
+  wine_env_no_crash_debugger "$prefix"
   WINEPREFIX="$prefix" wineserver -p
   WINEPREFIX="$prefix" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   GLINTWORK_DPI_PREFIXES="${GLINTWORK_DPI_PREFIXES:-} $prefix"

@@ -396,14 +396,25 @@ def check_tag_steps(wf):
     return faults
 
 
+# How a project() call may be written; {v} is the version, {nl} a line end.
+LAYOUTS = {
+    "one line": 'project(Glintwork VERSION {v} DESCRIPTION "Readable (really) dialogs" LANGUAGES C CXX)',
+    "over lines": "project(Glintwork{nl}        VERSION {v}{nl}        LANGUAGES C CXX RC)",
+    "upper case": "PROJECT (Glintwork VERSION {v})",
+    "a version in the description": 'project(Glintwork VERSION {v} DESCRIPTION "Needs REAPER VERSION 7 or later")',
+    "a ')' before VERSION": 'project(Glintwork DESCRIPTION "Dialogs (readable)" VERSION {v} LANGUAGES C)',
+    "quoted": 'project(Glintwork VERSION "{v}")',
+    "comments": "project(Glintwork # VERSION 7{nl}        #[[ VERSION 8 ]] VERSION {v})",
+    "no version": "project(Glintwork LANGUAGES C)",
+}
+
+
 def project_lists(version, newline="\n", layout="one line"):
-    """A top-level CMakeLists.txt whose project() carries the version."""
-    if layout == "one line":
-        call = f'project(Glintwork VERSION {version} DESCRIPTION "Readable (really) dialogs" LANGUAGES C CXX)'
-    else:
-        call = f"project(Glintwork{newline}        VERSION {version}{newline}        LANGUAGES C CXX RC)"
+    """A top-level CMakeLists.txt whose project() carries the version, after
+    a comment and a string that name another."""
+    call = LAYOUTS[layout].format(v=version, nl=newline)
     return newline.join(["cmake_minimum_required(VERSION 3.21)", "", "# The project(VERSION 9.9.9) line.",
-                         call, "add_subdirectory(src)", ""])
+                         'set(NOTE "project(Other VERSION 9.9.9)")', call, "add_subdirectory(src)", ""])
 
 
 # (version in project(), layout, line ends, tag, passes)
@@ -411,6 +422,18 @@ TAGS = [
     ("1.2.3", "one line", "\n", "v1.2.3", True),
     ("1.2.3", "over lines", "\n", "v1.2.3", True),
     ("1.2.3", "over lines", "\r\n", "v1.2.3", True),
+    ("1.2.3", "upper case", "\n", "v1.2.3", True),
+    ("1.0.0", "a version in the description", "\n", "v1.0.0", True),
+    ("1.0.0", "a version in the description", "\n", "v7", False),
+    ("1.2.3", "a ')' before VERSION", "\r\n", "v1.2.3", True),
+    ("1.2.3", "quoted", "\n", "v1.2.3", True),
+    ("1.2.3", "quoted", "\n", 'v"1.2.3"', False),
+    ("1.2.3", "comments", "\r\n", "v1.2.3", True),
+    ("1.2.3", "comments", "\n", "v7", False),
+    ("1.2.3", "comments", "\n", "v8", False),
+    ("1.2.3", "one line", "\n", "v9.9.9", False),
+    ("1.2.3", "no version", "\n", "v", False),
+    ("1.2.3", "no version", "\n", "v9.9.9", False),
     # What a pattern in which "." is any character would let through.
     ("1.2.3", "one line", "\n", "v1x2x3", False),
     ("1.2.3", "over lines", "\r\n", "v1-2-3", False),
@@ -422,7 +445,6 @@ TAGS = [
     ("1.2.3", "one line", "\n", "v1.2.3 ", False),
     ("1.2.3", "one line", "\n", "V1.2.3", False),
     ("1.2.3", "one line", "\n", "", False),
-    ("1.2.3", "one line", "\n", "v9.9.9", False),
 ]
 
 
@@ -449,12 +471,18 @@ def check_tag_script(check_tag, version, failures):
 
 # A stand-in for the gh command: the repository's releases in a JSON file.
 # GH_FAIL_AT_UPLOAD=n makes the n-th file upload of the whole run fail, as a
-# network failure would; every use it does not know is refused.
+# network failure would; every use it does not know is refused. Like gh for
+# a user who may push, "view" finds a draft too. Each time the state changes,
+# what the public can see (the releases that are not drafts, and their files)
+# is noted in "public".
 FAKE_GH = r"""
 import json, os, sys
 state_file = os.environ["FAKE_GH_STATE"]
-state = json.load(open(state_file)) if os.path.exists(state_file) else {"releases": {}, "uploads": 0}
+state = json.load(open(state_file)) if os.path.exists(state_file) else {"releases": {}, "uploads": 0, "public": []}
 def save():
+    for tag, release in state["releases"].items():
+        if not release["draft"]:
+            state["public"].append([tag, sorted(release["assets"])])
     json.dump(state, open(state_file, "w"))
 def fail(message, code=1):
     save()
@@ -471,8 +499,11 @@ while i < len(rest):
     if a in ("--title", "--notes-file"):
         options[a] = rest[i + 1]
         i += 2
-    elif a in ("--verify-tag", "--clobber"):
+    elif a in ("--verify-tag", "--clobber", "--draft"):
         options[a] = True
+        i += 1
+    elif a in ("--draft=true", "--draft=false"):
+        options["--draft"] = a == "--draft=true"
         i += 1
     elif a.startswith("-"):
         fail("option not understood: " + a, 2)
@@ -494,6 +525,8 @@ def describe(release):
         release["title"] = options["--title"]
     if "--notes-file" in options:
         release["notes"] = open(options["--notes-file"]).read()
+    if "--draft" in options:
+        release["draft"] = options["--draft"]
 if verb == "view" and not rest:
     if tag not in releases:
         fail("release not found")
@@ -503,7 +536,7 @@ elif verb == "create":
         fail("a release with the same tag name already exists: " + tag)
     if not options.get("--verify-tag"):
         fail("create without --verify-tag would make the tag", 2)
-    releases[tag] = {"title": tag, "notes": "", "assets": {}}
+    releases[tag] = {"title": tag, "notes": "", "assets": {}, "draft": False}
     describe(releases[tag])
     save()
     upload(releases[tag], False)
@@ -611,10 +644,16 @@ def check_release_reruns(wf, cmake, script, check_tag):
                 if state["releases"]:
                     faults.append(f"{case}: a release was made: {sorted(state['releases'])}")
                 continue
+            for tag, names in state["public"]:
+                if names != sorted(expected):
+                    faults.append(f"{case}: {tag} was public with {names}, not every file")
+                    break
             release = state["releases"].get(f"v{v}")
             if release is None:
                 faults.append(f"{case}: no release v{v}")
                 continue
+            if release["draft"]:
+                faults.append(f"{case}: the release was left a draft")
             if release["title"] != f"Glintwork {v}":
                 faults.append(f"{case}: the release's title is {release['title']!r}")
             if release["notes"] != f"- the notes of {v}\n":

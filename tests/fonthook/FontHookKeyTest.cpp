@@ -11,8 +11,13 @@
 namespace fonthooktest {
 namespace {
 
-// Reads and so clears the "pressed since the previous query" bit.
-bool F12Pending() { return (GetAsyncKeyState(VK_F12) & 1) != 0; }
+bool F12Pending() { return testsupport::TakePressReport(VK_F12); }
+
+// Every case here depends on F12's press report and most press it.
+class FontHookKeyFixture : public FontHookFixture {
+ protected:
+  const testsupport::PendingPressCleared f12_{VK_F12};
+};
 
 struct KeyCase {
   const char* name;
@@ -42,12 +47,11 @@ const KeyCase kKeyCases[] = {
     {"ModeMinus1Press", -1, true, L"MS Shell Dlg", -11, true, false},
 };
 
-class FontHookKeyMode : public FontHookFixture, public ::testing::WithParamInterface<KeyCase> {};
+class FontHookKeyMode : public FontHookKeyFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(FontHookKeyMode, F12BitZeroDecides) {
   const KeyCase& c = GetParam();
   FontSettings.mode = c.mode;
-  F12Pending();  // start with no press reported
   if (c.pressF12) {
     ASSERT_TRUE(testsupport::PressAndRelease(VK_F12));
   }
@@ -65,9 +69,8 @@ TEST_P(FontHookKeyMode, F12BitZeroDecides) {
 INSTANTIATE_TEST_SUITE_P(Modes, FontHookKeyMode, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FontHookFixture, AllowlistOnePressServesOneRequest) {
+TEST_F(FontHookKeyFixture, AllowlistOnePressServesOneRequest) {
   FontSettings.mode = Allowlist;
-  F12Pending();
   ASSERT_TRUE(testsupport::PressAndRelease(VK_F12));
   const LOGFONTW request = Request(L"MS Shell Dlg", -11);
   Call(request);
@@ -77,19 +80,14 @@ TEST_F(FontHookFixture, AllowlistOnePressServesOneRequest) {
   EXPECT_TRUE(PassedOn(request)) << "the press was already reported to the first request";
 }
 
-TEST_F(FontHookFixture, F12HeldDownWithoutANewPressDoesNotCount) {
+TEST_F(FontHookKeyFixture, F12HeldDownWithoutANewPressDoesNotCount) {
   // Bit 15 (down now) is not bit 0: after the press has been reported once,
-  // holding the key does not make the Allowlist substitute.
+  // holding the key does not make the Allowlist substitute. (The fixture lets
+  // the key up again however the test ends: held, it would meet the next.)
   FontSettings.mode = Allowlist;
   INPUT down = {};
   down.type = INPUT_KEYBOARD;
   down.ki.wVk = VK_F12;
-  // The key goes up again however the test ends: held, it would meet the next.
-  struct ReleaseAtEnd {
-    INPUT up;
-    ~ReleaseAtEnd() { SendInput(1, &up, sizeof(INPUT)); }
-  } release{down};
-  release.up.ki.dwFlags = KEYEVENTF_KEYUP;
   ASSERT_EQ(SendInput(1, &down, sizeof(INPUT)), 1u);
   F12Pending();
   ASSERT_NE(GetAsyncKeyState(VK_F12) & 0x8000, 0);

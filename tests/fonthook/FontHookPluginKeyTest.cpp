@@ -35,6 +35,7 @@ const KeyCase kKeyCases[] = {
 class FontHookPluginKeys : public ::testing::Test {
  protected:
   void SetUp() override { testsupport::RemoveSettings(); }
+  const testsupport::PendingPressCleared f12_{VK_F12};
   StandInHost host;
 };
 
@@ -50,7 +51,6 @@ TEST_P(FontHookPluginKey, F12DecidesInTheKeyModes) {
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
 
   const LOGFONTW request = Request(L"MS Shell Dlg", -11);
-  GetAsyncKeyState(VK_F12);  // no press reported from before
   if (c.pressF12) {
     ASSERT_TRUE(testsupport::PressAndRelease(VK_F12));
   }
@@ -73,7 +73,6 @@ TEST_F(FontHookPluginKeys, AllowlistDialogOpenedAfterF12GetsTheActiveFont) {
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
 
   LOGFONTW got;
-  GetAsyncKeyState(VK_F12);
   ASSERT_TRUE(ModelessDialogFont(host.mainWindow(), got));
   EXPECT_EQ(std::wstring(got.lfFaceName), L"MS Shell Dlg") << Describe(got);
   EXPECT_EQ(got.lfHeight, -11);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "KeyInput.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsTexts.h"
@@ -81,6 +82,7 @@ TEST_F(FontActionsHostTest, ResetAfterSetFontTo3KeepsItsFaceAndLeavesTheMode) {
 
 TEST_F(FontActionsHostTest, NeitherActionChangesTheModeInTheFile) {
   GLINTWORK_RUN_IN_OWN_PROCESS();
+  const testsupport::PendingPressCleared f12(VK_F12);  // Allowlist acts on F12's report
   settingstest::PutSettingsFile("[Default]\r\nMode=1\r\n");
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   Settings expected = BuiltIn();

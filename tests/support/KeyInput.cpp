@@ -12,4 +12,19 @@ bool PressAndRelease(WORD key, DWORD extraFlags) {
   return SendInput(2, input, sizeof(INPUT)) == 2;
 }
 
+bool TakePressReport(WORD key) { return (GetAsyncKeyState(key) & 1) != 0; }
+
+PendingPressCleared::PendingPressCleared(WORD key) : key_(key) { TakePressReport(key_); }
+
+PendingPressCleared::~PendingPressCleared() {
+  if ((GetAsyncKeyState(key_) & 0x8000) != 0) {
+    INPUT up = {};
+    up.type = INPUT_KEYBOARD;
+    up.ki.wVk = key_;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &up, sizeof(INPUT));
+  }
+  TakePressReport(key_);
+}
+
 }  // namespace testsupport

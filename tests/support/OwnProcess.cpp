@@ -17,7 +17,53 @@ namespace {
 constexpr wchar_t kChildVariable[] = L"GLINTWORK_OWN_PROCESS_TEST";
 
 std::wstring Widen(const std::string& text) {
-  return std::wstring(text.begin(), text.end());  // gtest names are ASCII
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  if (length > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                        nullptr);
+  return narrow;
+}
+
+// Whether a pattern of OwnProcessFilter matches the name, as gtest matches it.
+bool MatchesFilter(const std::string& pattern, const std::string& name) {
+  if (pattern.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+// gtest leaves out a test whose suite or own name starts "DISABLED_" (after
+// a parameterised prefix's '/'), unless asked to run those too.
+bool IsDisabledName(const std::string& name) {
+  return name.rfind("DISABLED_", 0) == 0 || name.find("/DISABLED_") != std::string::npos;
+}
+
+// The other tests that the child's filter would select with this one.
+std::vector<std::string> AlsoSelected(const std::string& testName, const std::string& filter) {
+  std::vector<std::string> others;
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  const bool withDisabled = GTEST_FLAG_GET(also_run_disabled_tests);
+  for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+    for (int t = 0; t < suite.total_test_count(); ++t) {
+      const ::testing::TestInfo& info = *suite.GetTestInfo(t);
+      const std::string name = std::string(suite.name()) + "." + info.name();
+      if (name == testName || !MatchesFilter(filter, name)) continue;
+      if (!withDisabled && (IsDisabledName(suite.name()) || IsDisabledName(info.name()))) continue;
+      others.push_back(name);
+    }
+  }
+  return others;
 }
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
@@ -104,7 +150,7 @@ ChildRun RunChild(const std::string& testName, DWORD timeoutMs) {
   HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                              nullptr);
 
-  std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=" + Widen(testName) +
+  std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=" + Widen(OwnProcessFilter(testName)) +
                          L" --gtest_color=no";
   if (GTEST_FLAG_GET(also_run_disabled_tests)) command += L" --gtest_also_run_disabled_tests";
   std::vector<wchar_t> commandLine(command.begin(), command.end());
@@ -142,6 +188,41 @@ ChildRun RunChild(const std::string& testName, DWORD timeoutMs) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Whether the text has this whole line (ended "\n" or "\r\n").
+bool HasLine(const std::string& text, const std::string& line) {
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+    const size_t end = at + line.size();
+    if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\r' || text[end] == '\n'))
+      return true;
+  }
+  return false;
+}
+
+// What ended the child, when a crash did: an exception code.
+std::string ExceptionName(DWORD code) {
+  struct Known {
+    DWORD code;
+    const char* name;
+  };
+  static const Known kKnown[] = {
+      {0xC0000005, "access violation"},         {0xC0000006, "in-page error"},
+      {0xC000001D, "illegal instruction"},      {0xC0000025, "noncontinuable exception"},
+      {0xC000008C, "array bounds exceeded"},    {0xC000008E, "floating-point division by zero"},
+      {0xC0000094, "integer division by zero"}, {0xC0000095, "integer overflow"},
+      {0xC0000096, "privileged instruction"},   {0xC00000FD, "stack overflow"},
+      {0xC0000374, "heap corruption"},          {0xC0000409, "stack buffer overrun"},
+      {0x80000003, "breakpoint"},               {0x80000002, "misaligned data"},
+  };
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+  for (const Known& known : kKnown)
+    if (known.code == code) return std::string(hex) + " (" + known.name + ")";
+  // Any other status of error severity is an exception's too; an exit code
+  // a program gives itself is small, or -1.
+  if ((code & 0xF0000000) == 0xC0000000) return hex;
+  return "";
+}
+
 // The child's verdict, as GoogleTest's own lines for the test put it.
 void Report(const std::string& testName, const ChildRun& run, DWORD timeoutMs) {
   if (!run.started) {
@@ -154,8 +235,18 @@ void Report(const std::string& testName, const ChildRun& run, DWORD timeoutMs) {
                   << run.output;
     return;
   }
-  const bool passed = Contains(run.output, "[       OK ] " + testName + " (");
-  const bool skipped = Contains(run.output, "[  SKIPPED ] " + testName + " (");
+  const std::string exception = ExceptionName(run.exitCode);
+  if (!exception.empty()) {
+    ADD_FAILURE() << testName << " ended with exception " << exception << " in its own process; its output:\n"
+                  << run.output;
+    return;
+  }
+  // Exactly this test ran there (a filter cannot say more than a pattern, so
+  // the child's own lines are read by the test's exact name).
+  const bool ran = HasLine(run.output, "[ RUN      ] " + testName) &&
+                   HasLine(run.output, "[==========] Running 1 test from 1 test suite.");
+  const bool passed = ran && Contains(run.output, "[       OK ] " + testName + " (");
+  const bool skipped = ran && Contains(run.output, "[  SKIPPED ] " + testName + " (");
   if (run.exitCode == 0 && passed) return;
   if (run.exitCode == 0 && skipped) {
     // GTEST_SKIP returns from the function it is in: a lambda of its own.
@@ -164,17 +255,47 @@ void Report(const std::string& testName, const ChildRun& run, DWORD timeoutMs) {
   }
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(run.exitCode));
+  if (!ran) {
+    ADD_FAILURE() << testName << " did not run alone in its own process (exit code " << code << "); its output:\n"
+                  << run.output;
+    return;
+  }
   ADD_FAILURE() << testName << " failed in its own process (exit code " << code << "); its output:\n"
                 << run.output;
 }
 
 }  // namespace
 
+std::string OwnProcessFilter(const std::string& testName) {
+  // gtest's filter has no escapes: ':' and '-' split it, '*' and '?' are
+  // wildcards, and the command line has its own quoting. Every character but
+  // these stands for itself; '?' stands for any one.
+  std::string filter = testName;
+  for (char& c : filter)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+          c == '/'))
+      c = '?';
+  return filter;
+}
+
 bool IsOwnProcessChild() { return GetEnvironmentVariableW(kChildVariable, nullptr, 0) > 0; }
 
 bool RanInOwnProcess(OwnProcessWhen when, DWORD timeoutMs) {
-  if (IsOwnProcessChild()) return false;
   const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  if (IsOwnProcessChild()) {
+    // The child runs the one test it was started for, by its exact name.
+    const ::testing::TestInfo* test = unit.current_test_info();
+    wchar_t wanted[4096] = L"";
+    const DWORD length = GetEnvironmentVariableW(kChildVariable, wanted, static_cast<DWORD>(std::size(wanted)));
+    const std::string name =
+        test == nullptr ? std::string() : std::string(test->test_suite_name()) + "." + test->name();
+    const std::string want = length < std::size(wanted) ? Narrow(wanted) : std::string();
+    if (name != want) {
+      ADD_FAILURE() << "a process started for " << want << " runs " << name;
+      return true;
+    }
+    return false;
+  }
   // One test in one run: the process is already the case's own.
   if (when == OwnProcessWhen::UnlessAlone && unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1)
     return false;
@@ -193,6 +314,14 @@ bool RanInOwnProcess(OwnProcessWhen when, DWORD timeoutMs) {
   ranFor = test;
   ranAt = startedAt;
   const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  const std::vector<std::string> others = AlsoSelected(name, OwnProcessFilter(name));
+  if (!others.empty()) {
+    std::string list;
+    for (const std::string& other : others) list += "\n  " + other;
+    ADD_FAILURE() << name << " cannot be run alone in a process of its own: its name differs only in characters "
+                  << "that a test filter cannot name from" << list;
+    return true;
+  }
   const ChildRun run = RunChild(name, timeoutMs);
   Report(name, run, timeoutMs);
   return true;

@@ -15,12 +15,15 @@
 // as a skip, a failure with the child's exit code and output. Where the case
 // is to run, the macro does nothing: in the child, and in a process that runs
 // this one test alone (CTest starts one process per test), which needs no
-// second process.
+// second process. A child that crashes fails the test at once with the
+// exception's code (under Wine the test prefix has no crash debugger to hold it).
 //
 // A fixture whose SetUp does what the parent must not (loads the DLL, installs
 // the hook) starts its SetUp with the macro too; the child is started once per
 // test, whichever asks first.
 #include <windows.h>
+
+#include <string>
 
 namespace testsupport {
 
@@ -37,6 +40,15 @@ bool RanInOwnProcess(OwnProcessWhen when = OwnProcessWhen::UnlessAlone, DWORD ti
 
 // Whether this process is a child started by RanInOwnProcess.
 bool IsOwnProcessChild();
+
+// The --gtest_filter that selects the test of this full name ("Suite.Name")
+// in the child. A filter has no escapes, so a character that the filter's
+// syntax or the command line would take for its own is left to '?', any one
+// character: a test whose name differs from another's only there cannot be
+// run alone, and RanInOwnProcess fails it instead. The child checks that the
+// test it runs is the one by its exact name, and a child that ran no test, or
+// another, fails the test.
+std::string OwnProcessFilter(const std::string& testName);
 
 }  // namespace testsupport
 

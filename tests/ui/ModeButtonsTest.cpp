@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "KeyInput.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
@@ -36,6 +37,7 @@ class ModeTest : public SettingsCommandsTest {
     ASSERT_EQ(StandardFontHeightNow(), -21) << "the font hook is not substituting";
   }
   bool Checked(int id) const { return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  const testsupport::PendingPressCleared f12_{VK_F12};  // Allowlist and Blocklist act on F12's report
 };
 
 TEST_F(ModeTest, ButtonsChangeTheModeAtOnceWithoutSaving) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "KeyInput.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowFixture.h"
@@ -28,7 +29,10 @@ struct PreviewCase {
 };
 void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 
-class PreviewThroughHookTest : public SettingsWindowTest, public ::testing::WithParamInterface<PreviewCase> {};
+class PreviewThroughHookTest : public SettingsWindowTest, public ::testing::WithParamInterface<PreviewCase> {
+ protected:
+  const testsupport::PendingPressCleared f12_{VK_F12};  // Allowlist acts on F12's report
+};
 
 TEST_P(PreviewThroughHookTest, StandardDialogFontPreviewsAsTheActiveFontWhereTheHookActs) {
   GLINTWORK_RUN_IN_OWN_PROCESS();
