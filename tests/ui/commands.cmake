@@ -3,7 +3,7 @@ glintwork_add_test(NAME ui_number_field_tests SOURCES NumberFieldTest.cpp LIBS g
 # makes its heap fail.
 glintwork_add_test(NAME ui_commands_tests PLUGIN
                    SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetTest.cpp SaveApplyTest.cpp
-                           FontChooserTest.cpp OutOfMemoryTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp
+                           FontChooserTest.cpp FontChooserDriver.cpp OutOfMemoryTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp
                            ${CMAKE_CURRENT_SOURCE_DIR}/../settings/FailingMalloc.cpp)
 target_include_directories(ui_commands_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
 glintwork_add_test(NAME ui_mode_buttons_tests PLUGIN SOURCES SettingsWindowDriver.cpp ModeButtonsTest.cpp)
