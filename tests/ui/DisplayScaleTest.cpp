@@ -26,13 +26,6 @@ using testsupport::SeenBox;
 
 namespace {
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
 // A stored height or width as a font at the screen's DPI asks for it.
 int32_t AtScreenDpi(int32_t value) { return MulDiv(value, ScreenDpi(), 96); }
 
@@ -42,7 +35,9 @@ int32_t DialogFontHeight() { return -MulDiv(8, ScreenDpi(), 72); }
 const FileFont kActive = {-20, 9, 700, "Tahoma"};
 
 // The active font as the font hook puts it into a dialog at this DPI.
-FileFont ActiveAtScreenDpi() { return {AtScreenDpi(kActive.height), AtScreenDpi(kActive.width), kActive.weight, kActive.face}; }
+FileFont ActiveAtScreenDpi() {
+  return {AtScreenDpi(kActive.height), AtScreenDpi(kActive.width), kActive.weight, kActive.face};
+}
 
 FileFont FontOf(const LOGFONTW& font) { return {font.lfHeight, font.lfWidth, font.lfWeight, Narrow(font.lfFaceName)}; }
 
@@ -53,7 +48,8 @@ FileFont FontOf(HFONT handle) {
 }
 
 // Whether the font hook substitutes the dialog font as dialogs at this DPI
-// ask for it. Until it does, the cases that rest on it are skipped.
+// ask for it. Where it does not (a hook that knows 8 pt at 96 DPI only), the
+// cases that rest on it are skipped, saying so.
 bool HookSubstitutesAtThisDpi() {
   LOGFONTW request{};
   request.lfHeight = DialogFontHeight();
@@ -191,10 +187,8 @@ TEST_F(DisplayScaleTest, ChooserOpensOnTheScaledPresetAndItsAnswerIsStoredAt96Dp
   realChooseFontA = reinterpret_cast<decltype(&ChooseFontA)>(patch.original());
   const Panel& p = kPanels[1];
 
-  // Both times the user picks 20 pt, which the chooser answers in pixels at
-  // the screen's DPI.
-  const int32_t answered = -MulDiv(20, ScreenDpi(), 72);
-  const int32_t stored = MulDiv(answered, 96, ScreenDpi());
+  // Both times the user picks 20 pt.
+  const int32_t stored = StoredHeightOfPoints(20);
   std::mutex mutex;
   std::vector<std::string> startSizes;
   for (int round = 1; round <= 2; ++round) {

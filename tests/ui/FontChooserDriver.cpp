@@ -69,6 +69,18 @@ LRESULT CALLBACK OnTestThreadProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+int32_t StoredHeightOfPoints(int points) {
+  const int dpi = ScreenDpi();
+  return MulDiv(-MulDiv(points, dpi, 72), 96, dpi);
+}
+
 std::string ChooserStartFace() {
   const std::set<std::string> faces = TrueTypeFaces();
   for (const char* face : {"DejaVu Serif", "Times New Roman"})

@@ -3,6 +3,7 @@
 // while the plug-in's call of ChooseFontA blocks the test's own thread.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,12 @@ void Pick(HWND chooser, int id, int index);
 // Picks the first style and a size in points ("20") from the size list, or
 // types it where the list lacks it.
 void PickStyleAndSize(HWND chooser, const char* points);
+
+// The screen's DPI (LOGPIXELSY), at which the chooser answers in pixels.
+int ScreenDpi();
+// The height that the chooser answers for a size in points, as a preset
+// stores it: in pixels at 96 DPI.
+int32_t StoredHeightOfPoints(int points);
 
 // A scalable face that the chooser offers, so that it can start from it: Wine
 // offers the Linux host's DejaVu fonts, Windows has Times New Roman; where

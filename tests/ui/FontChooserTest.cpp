@@ -30,20 +30,6 @@ const std::string kStartFace = ChooserStartFace();
 const FileFont kStartPresets[4] = {
     {-20, 8, 400, kStartFace}, {-22, 9, 300, kStartFace}, {-24, 10, 500, kStartFace}, {-26, 11, 600, kStartFace}};
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
-// The chooser answers size 20 in pixels at the screen's DPI; the preset holds
-// it in pixels at 96 DPI.
-int32_t StoredHeightOfSize20() {
-  const int dpi = ScreenDpi();
-  return MulDiv(-MulDiv(20, dpi, 72), 96, dpi);
-}
-
 // What the helper thread saw and chose.
 struct ChooserVisit {
   std::mutex mutex;
@@ -126,7 +112,7 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
   }
   ASSERT_FALSE(visit_.chosenFace.empty());
 
-  const int32_t height = StoredHeightOfSize20();
+  const int32_t height = StoredHeightOfPoints(20);
   EXPECT_EQ(Text(p.height), std::to_string(height));
   EXPECT_EQ(Text(p.width), "0");
   const std::string weight = Text(p.weight);
@@ -213,7 +199,7 @@ TEST_P(ChooserAnswerTest, GoesOnlyToTheWindowThatAskedWhileItLasts) {
   const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
   RunChooser(3, IDOK, false, [this, &c] { Do(c.meanwhile); });
   ASSERT_FALSE(visit_.chosenFace.empty());
-  const int32_t chosenHeight = StoredHeightOfSize20();
+  const int32_t chosenHeight = StoredHeightOfPoints(20);
 
   if (c.answerKept) {
     ASSERT_EQ(window(), asking);
