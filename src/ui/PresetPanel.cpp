@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "settings/DecimalText.h"
+#include "settings/DisplayScale.h"
 #include "settings/WidenFaceName.h"
 #include "ui/NumberField.h"
+#include "ui/WindowDpi.h"
 
 namespace {
 
@@ -13,6 +15,13 @@ namespace {
 HFONT previewFonts[kPresetCount] = {};
 
 void SetDecimal(HWND field, int32_t value) { SetWindowTextA(field, DecimalText<char>(value).c_str()); }
+
+// The request the font hook takes for the standard dialog font at any scale:
+// it makes the active font for the calling thread's DPI itself. Scaled, -11
+// would become a height that no dialog asks for.
+bool IsStandardDialogRequest(const std::string& face, int32_t height) {
+  return (height == -11 || height == 0) && face == kStandardDialogFace;
+}
 
 }  // namespace
 
@@ -50,6 +59,14 @@ std::string SelectedFaceText(HWND faceBox) {
 void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int32_t width, int32_t weight,
                    std::string face) {
   if (face.size() < 2) face = kStandardDialogFace;
+
+  // Stored heights and widths are pixels at 96 DPI: the preview shows the
+  // preset as a dialog at the window's scale gets it.
+  if (!IsStandardDialogRequest(face, height)) {
+    const int dpi = WindowDpi(controls.window);
+    height = ScaleToDpi(height, dpi);
+    width = ScaleToDpi(width, dpi);
+  }
 
   LOGFONTW request{};
   request.lfHeight = height;

@@ -24,8 +24,11 @@ void ReadPresetFace(HWND faceBox, std::string& face);
 // box's text when no item is selected.
 std::string SelectedFaceText(HWND faceBox);
 
-// Creates a font for the preset values and sets it on preset n's (1 to 4)
-// preview label, deleting the label's previous preview font.
+// Creates a font for the preset values (heights and widths in pixels at
+// 96 DPI) at the DPI of the controls' window and sets it on preset n's (1 to 4)
+// preview label, deleting the label's previous preview font. The standard
+// dialog font ("MS Shell Dlg" at -11 or 0) is asked for as stored, so that the
+// font hook recognises it.
 void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int32_t width, int32_t weight,
                    std::string face);
 // Each preset as FontSettings holds it, on its preview label.

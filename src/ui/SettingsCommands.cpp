@@ -7,12 +7,15 @@
 #include <string>
 
 #include "host/HostApi.h"
+#include "settings/DisplayScale.h"
 #include "settings/FontActions.h"
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/NumberField.h"
 #include "ui/PresetPanel.h"
+#include "ui/SettingsDialog.h"
 #include "ui/SettingsDialogIds.h"
+#include "ui/WindowDpi.h"
 
 namespace {
 
@@ -133,9 +136,13 @@ void ChoosePresetFont(const SettingsControls& controls, int n) {
   // Copied: the chooser runs its own message loop, and commands of the
   // settings window (it has no owner to disable) can change the preset meanwhile.
   const FontSpec preset = FontSettings.presets[n - 1];
+  // The chooser works in pixels at the screen's scale, the presets in pixels
+  // at 96 DPI. One DPI both ways, so that choosing the same size again stores
+  // the same numbers.
+  const int dpi = WindowDpi(controls.window);
   LOGFONTA request{};
-  request.lfHeight = preset.height;
-  request.lfWidth = preset.width;
+  request.lfHeight = ScaleToDpi(preset.height, dpi);
+  request.lfWidth = ScaleToDpi(preset.width, dpi);
   request.lfWeight = preset.weight;
   // Cut to 31 characters so that the field always ends with its terminator.
   std::memcpy(request.lfFaceName, preset.face.data(), std::min<size_t>(preset.face.size(), LF_FACESIZE - 1));
@@ -147,13 +154,17 @@ void ChoosePresetFont(const SettingsControls& controls, int n) {
   chooser.nFontType = kScreenFontType;
   if (!ChooseFontA(&chooser)) return;
 
+  // Meanwhile the window that asked may have ended (CANCEL, SAVE, the host
+  // destroying its main window) and another may have been opened, which
+  // reloaded the file. Its answer then belongs to no window: kept in memory,
+  // the next save from anywhere would write it.
+  if (!IsWindow(controls.window) || controls.window != SettingsWindowHandle()) return;
+
   FontSpec& chosen = FontSettings.presets[n - 1];
-  chosen.height = request.lfHeight;
-  chosen.width = request.lfWidth;
+  chosen.height = ScaleFromDpi(request.lfHeight, dpi);
+  chosen.width = ScaleFromDpi(request.lfWidth, dpi);
   chosen.weight = request.lfWeight;
   chosen.face.assign(request.lfFaceName, strnlen(request.lfFaceName, LF_FACESIZE));
-  // If the window was closed meanwhile, these come to nothing: the handles
-  // are those of the window the chooser was opened from.
   ShowPreset(controls, n);
 }
 

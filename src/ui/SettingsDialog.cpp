@@ -36,7 +36,10 @@ void CheckModeButton(const SettingsControls& controls, int32_t mode) {
 
 // A copy of the window's controls for one message. A copy, because a message
 // box or the font chooser runs a message loop in which this window can end
-// and another begin: what the message started on must stay on its own window.
+// and another begin: what the message started on must stay on its own window,
+// whose controls are then gone. The copy keeps the controls apart, not the
+// settings in memory: a command that stores into them after such a loop checks
+// first that its window is still the settings window.
 // A message before WM_INITDIALOG (none is expected) looks them up itself.
 SettingsControls ControlsOf(HWND window) {
   return settingsControls.window == window ? settingsControls : TakeSettingsControls(window);

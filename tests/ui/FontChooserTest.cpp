@@ -2,15 +2,16 @@
 // helper thread finds the chooser, picks a face and a size, and answers it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 #include <commdlg.h>
 
+#include "FontChooserDriver.h"
 #include "ImportPatch.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
@@ -22,61 +23,12 @@ using testsupport::SeenBox;
 
 namespace {
 
-constexpr int kFaceList = 0x470;
-constexpr int kStyleList = 0x471;
-constexpr int kSizeList = 0x472;
+constexpr int kFaceList = kChooserFaceList;
 constexpr const char* kSize = "20";
 
-int CALLBACK NoteTrueTypeFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM faces) {
-  if ((type & TRUETYPE_FONTTYPE) != 0 && font->lfFaceName[0] != '@')
-    reinterpret_cast<std::set<std::string>*>(faces)->insert(font->lfFaceName);
-  return 1;
-}
-
-// The scalable faces the system reports, as the chooser lists them.
-std::set<std::string> TrueTypeFaces() {
-  std::set<std::string> faces;
-  LOGFONTA query{};
-  query.lfCharSet = DEFAULT_CHARSET;
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesExA(screen, &query, NoteTrueTypeFace, reinterpret_cast<LPARAM>(&faces), 0);
-  ReleaseDC(nullptr, screen);
-  return faces;
-}
-
-// A face that the chooser offers, so that it can start from it: Wine offers
-// the Linux host's DejaVu fonts, Windows has Times New Roman; where neither is
-// installed, any scalable face the system reports.
-std::string StartFace() {
-  const std::set<std::string> faces = TrueTypeFaces();
-  for (const char* face : {"DejaVu Serif", "Times New Roman"})
-    if (faces.count(face) != 0) return face;
-  return faces.empty() ? "DejaVu Serif" : *faces.begin();
-}
-const std::string kStartFace = StartFace();
+const std::string kStartFace = ChooserStartFace();
 const FileFont kStartPresets[4] = {
     {-20, 8, 400, kStartFace}, {-22, 9, 300, kStartFace}, {-24, 10, 500, kStartFace}, {-26, 11, 600, kStartFace}};
-
-std::string ComboText(HWND dialog, int id) {
-  char buffer[256] = {};
-  GetWindowTextA(GetDlgItem(dialog, id), buffer, sizeof(buffer));
-  return buffer;
-}
-
-std::string ComboItem(HWND combo, int index) {
-  char buffer[256] = {};
-  if (SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(index), 0) < LRESULT(sizeof(buffer)))
-    SendMessageA(combo, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer));
-  return buffer;
-}
-
-// Selects an item of one of the chooser's lists and tells the chooser, as a
-// click in the list does.
-void Pick(HWND dialog, int id, int index) {
-  HWND combo = GetDlgItem(dialog, id);
-  SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-}
 
 // What the helper thread saw and chose.
 struct ChooserVisit {
@@ -89,7 +41,9 @@ struct ChooserVisit {
   std::string chosenFace;
 };
 
-class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParamInterface<int> {
+// The window open on kStartPresets, and the real chooser answered from a
+// helper thread.
+class ChooserFixture : public SettingsCommandsTest {
  protected:
   void SetUp() override {
     GLINTWORK_RUN_IN_OWN_PROCESS();
@@ -100,12 +54,14 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
 
   // Opens the chooser of preset n with a helper that picks a face other than
   // the preset's (and, with unlistedOnly, one that preset n's face box does
-  // not list) and size 20, then presses the given button.
-  void RunChooser(int n, int button, bool unlistedOnly = false) {
+  // not list) and size 20, has the test's thread run meanwhile (if any) while
+  // the chooser is open, then presses the given button.
+  void RunChooser(int n, int button, bool unlistedOnly = false, const std::function<void()>& meanwhile = {}) {
     HWND settings = window();
     HWND faceBox = Control(kPanels[n - 1].faceBox);
-    BoxWatcher watcher([this, settings, faceBox, button, unlistedOnly](const SeenBox& box) {
-      if (box.caption != L"Font" || GetDlgItem(box.window, kFaceList) == nullptr) return false;
+    const OnTestThread testThread;
+    BoxWatcher watcher([this, settings, faceBox, button, unlistedOnly, &meanwhile, &testThread](const SeenBox& box) {
+      if (!IsFontChooser(box)) return false;
       std::lock_guard<std::mutex> lock(visit_.mutex);
       visit_.seen = true;
       visit_.owner = box.owner;
@@ -125,11 +81,8 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
           break;
         }
       }
-      Pick(box.window, kStyleList, 0);
-      HWND sizes = GetDlgItem(box.window, kSizeList);
-      const LRESULT size = SendMessageA(sizes, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(kSize));
-      if (size >= 0) Pick(box.window, kSizeList, int(size));
-      else SetWindowTextA(sizes, kSize);
+      PickStyleAndSize(box.window, kSize);
+      if (meanwhile) testThread.Run(meanwhile);
       BoxWatcher::Press(box.window, button);
       return true;
     });
@@ -139,6 +92,8 @@ class FontChooserTest : public SettingsCommandsTest, public ::testing::WithParam
 
   ChooserVisit visit_;
 };
+
+class FontChooserTest : public ChooserFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
   GLINTWORK_RUN_IN_OWN_PROCESS();
@@ -157,9 +112,7 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
   }
   ASSERT_FALSE(visit_.chosenFace.empty());
 
-  HDC screen = GetDC(nullptr);
-  const int32_t height = -MulDiv(20, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(nullptr, screen);
+  const int32_t height = StoredHeightOfPoints(20);
   EXPECT_EQ(Text(p.height), std::to_string(height));
   EXPECT_EQ(Text(p.width), "0");
   const std::string weight = Text(p.weight);
@@ -168,7 +121,7 @@ TEST_P(FontChooserTest, OkCopiesTheChoiceIntoPresetFieldsAndPreviewUnsaved) {
   EXPECT_EQ(Text(p.faceBox), listed >= 0 ? ItemText(p.faceBox, listed) : visit_.chosenFace);
 
   const LOGFONTW preview = PreviewFont(p.label);
-  EXPECT_EQ(preview.lfHeight, height);
+  EXPECT_EQ(preview.lfHeight, MulDiv(height, ScreenDpi(), 96));
   EXPECT_EQ(preview.lfWidth, 0);
   EXPECT_EQ(std::to_string(preview.lfWeight), weight);
   EXPECT_EQ(Narrow(preview.lfFaceName), visit_.chosenFace.substr(0, 31));
@@ -211,6 +164,79 @@ TEST_P(FontChooserTest, UnlistedChoiceSurvivesSave) {
 INSTANTIATE_TEST_SUITE_P(Presets, FontChooserTest, ::testing::Values(1, 2, 3, 4),
                          [](const auto& info) { return "Preset" + std::to_string(info.param); });
 
+// The chooser has no owner: while it is open, the settings window can end,
+// another can be opened, and the chooser still answers.
+enum class Meanwhile { Cancel, Save, HostEndsItsMainWindow, CancelAndOpenAnew, Hide };
+
+struct WhileChoosing {
+  const char* name;
+  Meanwhile meanwhile;
+  bool answerKept;  // whether the answer still reaches the preset
+};
+void PrintTo(const WhileChoosing& c, std::ostream* os) { *os << c.name; }
+
+class ChooserAnswerTest : public ChooserFixture, public ::testing::WithParamInterface<WhileChoosing> {
+ protected:
+  void Do(Meanwhile meanwhile) {
+    switch (meanwhile) {
+      case Meanwhile::Cancel: Click(kCancel); break;
+      case Meanwhile::Save: Click(kSave); break;
+      case Meanwhile::HostEndsItsMainWindow: DestroyWindow(host.mainWindow()); break;
+      case Meanwhile::CancelAndOpenAnew:
+        Click(kCancel);
+        OpenWindow();
+        break;
+      case Meanwhile::Hide: RunAction("HFGW_GUI"); break;
+    }
+  }
+};
+
+TEST_P(ChooserAnswerTest, GoesOnlyToTheWindowThatAskedWhileItLasts) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
+  const WhileChoosing& c = GetParam();
+  const Panel& p = kPanels[2];
+  const HWND asking = window();
+  const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
+  RunChooser(3, IDOK, false, [this, &c] { Do(c.meanwhile); });
+  ASSERT_FALSE(visit_.chosenFace.empty());
+  const int32_t chosenHeight = StoredHeightOfPoints(20);
+
+  if (c.answerKept) {
+    ASSERT_EQ(window(), asking);
+    EXPECT_EQ(Text(p.height), std::to_string(chosenHeight));
+    EXPECT_EQ(Narrow(PreviewFont(p.label).lfFaceName), visit_.chosenFace);
+  } else if (WindowOpen()) {
+    // The new window keeps what it loaded from the file.
+    ASSERT_NE(window(), asking);
+    EXPECT_EQ(Text(p.height), "-24");
+    EXPECT_EQ(Text(p.width), "10");
+    EXPECT_EQ(Text(p.weight), "500");
+    const LOGFONTW preview = PreviewFont(p.label);
+    EXPECT_EQ(preview.lfHeight, -24);
+    EXPECT_EQ(Narrow(preview.lfFaceName), kStartFace);
+  }
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore) << "the chooser's answer saved";
+
+  // What memory holds reaches the file with the next save from anywhere.
+  if (WindowOpen()) Click(kCancel);
+  RunAction("HFGW_RESET");
+  if (c.answerKept) {
+    EXPECT_EQ(FilePreset(3).height, chosenHeight);
+    EXPECT_EQ(FilePreset(3).face, visit_.chosenFace);
+  } else {
+    EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileTheChooserIsOpen, ChooserAnswerTest,
+    ::testing::Values(WhileChoosing{"WindowCancelled", Meanwhile::Cancel, false},
+                      WhileChoosing{"WindowSaved", Meanwhile::Save, false},
+                      WhileChoosing{"HostEndsItsMainWindow", Meanwhile::HostEndsItsMainWindow, false},
+                      WhileChoosing{"WindowCancelledAndOpenedAnew", Meanwhile::CancelAndOpenAnew, false},
+                      WhileChoosing{"WindowHidden", Meanwhile::Hide, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsCommandsTest, FontChooserCancelChangesNothing) {
   GLINTWORK_RUN_IN_OWN_PROCESS();
   OpenWindowWith(kStartPresets);
@@ -223,10 +249,10 @@ TEST_F(SettingsCommandsTest, FontChooserCancelChangesNothing) {
   bool seen = false;
   {
     BoxWatcher watcher([&seen](const SeenBox& box) {
-      if (box.caption != L"Font" || GetDlgItem(box.window, kFaceList) == nullptr) return false;
+      if (!IsFontChooser(box)) return false;
       // Change everything in the chooser, then cancel.
       Pick(box.window, kFaceList, int(SendMessageA(GetDlgItem(box.window, kFaceList), CB_GETCOUNT, 0, 0)) - 1);
-      SetWindowTextA(GetDlgItem(box.window, kSizeList), "30");
+      SetWindowTextA(GetDlgItem(box.window, kChooserSizeList), "30");
       BoxWatcher::Press(box.window, IDCANCEL);
       seen = true;
       return true;

@@ -58,9 +58,10 @@ void WriteSettings(const std::string& content) {
   testsupport::WriteFile(testsupport::SettingsFile(), content);
 }
 
-std::string SettingsWith(const FileFont (&presets)[4]) {
+std::string SettingsWith(const FileFont (&presets)[4], int32_t mode, const FileFont& active) {
   std::ostringstream out;
-  out << "[Default]\r\nMode=0\r\nHeight=0\r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n";
+  out << "[Default]\r\nMode=" << mode << "\r\nHeight=" << active.height << "\r\nWidth=" << active.width
+      << "\r\nWeight=" << active.weight << "\r\nFace=" << active.face << "\r\n";
   for (int n = 1; n <= 4; ++n) {
     const FileFont& p = presets[n - 1];
     out << "[" << n << "]\r\nHeight=" << p.height << "\r\nWidth=" << p.width << "\r\nWeight=" << p.weight

@@ -40,9 +40,10 @@ FileFont FileActiveFont();
 int32_t FileMode();
 // Writes a settings file before the plug-in loads (folders included).
 void WriteSettings(const std::string& content);
-// A settings file with the given presets, Normal mode and the active font
-// at 0/0/0 "MS Shell Dlg".
-std::string SettingsWith(const FileFont (&presets)[4]);
+// A settings file with the given presets, the mode (Normal unless given) and
+// the active font (0/0/0 "MS Shell Dlg" unless given).
+std::string SettingsWith(const FileFont (&presets)[4], int32_t mode = 0,
+                         const FileFont& active = {0, 0, 0, "MS Shell Dlg"});
 // Four presets of a face that every test prefix has, with numbers apart from
 // the factory ones.
 extern const FileFont kTahomaPresets[4];

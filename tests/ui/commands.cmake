@@ -3,7 +3,7 @@ glintwork_add_test(NAME ui_number_field_tests SOURCES NumberFieldTest.cpp LIBS g
 # makes its heap fail.
 glintwork_add_test(NAME ui_commands_tests PLUGIN
                    SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetTest.cpp SaveApplyTest.cpp
-                           FontChooserTest.cpp OutOfMemoryTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp
+                           FontChooserTest.cpp FontChooserDriver.cpp OutOfMemoryTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp
                            ${CMAKE_CURRENT_SOURCE_DIR}/../settings/FailingMalloc.cpp)
 target_include_directories(ui_commands_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
 glintwork_add_test(NAME ui_mode_buttons_tests PLUGIN SOURCES SettingsWindowDriver.cpp ModeButtonsTest.cpp)
@@ -15,3 +15,9 @@ glintwork_add_test(NAME ui_face_choice_input_tests PLUGIN SOURCES SettingsWindow
 glintwork_add_test(NAME ui_control_lookup_tests PLUGIN
                    SOURCES SettingsWindowDriver.cpp ControlLookupTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
 target_include_directories(ui_control_lookup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
+# The settings window at 150 %: previews, fields and the font chooser at the
+# window's DPI (ImportPatch records what the plug-in asks the chooser).
+glintwork_add_test(NAME ui_display_scale_tests PLUGIN DPIS 144
+                   SOURCES SettingsWindowDriver.cpp FontChooserDriver.cpp DisplayScaleTest.cpp
+                           ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
+target_include_directories(ui_display_scale_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
