@@ -79,7 +79,7 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' '
     if ($4 == "?") unknown[row, col] = 1; else cases[row, col] += $4
     if ($4 != "?") { ran += $4; passed += $5; skipped += $6; failed += $7 }
     if ($9 == 1) again = again "  " $10 " (seed " $8 ")\n"
-    if ($7 != 0) failures = failures "  " $10 ": " $7 " failed, seed " $8 "\n"
+    if ($7 != 0) failures = failures "  " $10 ", seed " $8 ": " $11 "\n"
     if ($4 == "?") failures = failures "  " $10 ": ended without its summary, seed " $8 "\n"
   }
   END {

@@ -9,7 +9,7 @@
 # all (under Wine: it was never started) runs once more with the same seed,
 # and its result says so. RESULTS gets one line per run, which
 # scripts/test.sh adds up: column, row, shard, cases ran, passed, skipped,
-# failed, seed, whether it ran again, entry.
+# failed, seed, whether it ran again, entry, the failed cases.
 foreach(var PROGRAM ENTRY ROW COLUMN)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "RunProgram.cmake: ${var} is not set")
@@ -79,10 +79,20 @@ endif()
 if(failed STREQUAL "?" AND NOT ran STREQUAL "?")
   set(failed 0)
 endif()
+# The failed cases, as the program's closing list names them.
+set(failedNames "")
+string(FIND "${output}" "[  FAILED  ] ${failed} test" listAt REVERSE)
+if(NOT failed STREQUAL "?" AND failed GREATER 0 AND listAt GREATER -1)
+  string(SUBSTRING "${output}" ${listAt} -1 list)
+  string(REGEX MATCHALL "\n\\[  FAILED  \\] [^ ,\n]+" names "${list}")
+  list(TRANSFORM names REPLACE "^\n\\[  FAILED  \\] " "")
+  list(JOIN names " " failedNames)
+endif()
 if(RESULTS)
   file(MAKE_DIRECTORY "${RESULTS}")
   file(WRITE "${RESULTS}/${ENTRY}.txt"
-       "${COLUMN}\t${ROW}\t${SHARD}/${SHARDS}\t${ran}\t${passed}\t${skipped}\t${failed}\t${seed}\t${retried}\t${ENTRY}\n")
+       "${COLUMN}\t${ROW}\t${SHARD}/${SHARDS}\t${ran}\t${passed}\t${skipped}\t${failed}\t${seed}\t${retried}\t${ENTRY}"
+       "\t${failedNames}\n")
 endif()
 
 if(NOT result EQUAL 0)
