@@ -43,7 +43,13 @@ else()
   set(part "")
 endif()
 
-message("${ENTRY}: seed ${seed}${part}")
+# Where it runs, when CTest gave it a slot (scripts/wine-run.sh).
+set(slot "")
+if(NOT "$ENV{CTEST_RESOURCE_GROUP_0}" STREQUAL "")
+  string(TOUPPER "$ENV{CTEST_RESOURCE_GROUP_0}" type)
+  set(slot ", slot $ENV{CTEST_RESOURCE_GROUP_0} $ENV{CTEST_RESOURCE_GROUP_0_${type}}")
+endif()
+message("${ENTRY}: seed ${seed}${part}${slot}")
 set(retried 0)
 foreach(attempt 1 2)
   execute_process(COMMAND ${EMULATOR} ${PROGRAM} --gtest_shuffle --gtest_random_seed=${seed} --gtest_color=no
