@@ -82,6 +82,18 @@ wine_env_xvfb() {
   DISPLAY=":$(cat "$fdfile")"
 }
 
+# Ends the X server that wine_env_xvfb started in DIR, if it still runs: the
+# process of that pid is only taken for it when it has this run's folder in
+# its environment.
+wine_env_stop_xvfb() {
+  local dir="$1" pid
+  pid="$(cat "$dir/xvfb.pid" 2>/dev/null)" || return 0
+  rm -f "$dir/xvfb.pid"
+  if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "GLINTWORK_WINE_ROOT=$GLINTWORK_WINE_ROOT"; then
+    kill "$pid" 2>/dev/null || true
+  fi
+}
+
 # Copies prefix FROM to TO. Wine's system folders, which nothing writes to
 # after the prefix is made, are hard links to the original's files; all else
 # (registry, users' folders, Wine's other folders) is a copy of its own. The
@@ -93,9 +105,10 @@ wine_env_copy_prefix() {
   mkdir -p "$to"
   local exclude=() dir
   for dir in "${shared[@]}"; do exclude+=(--exclude="./$dir"); done
-  tar -C "$from" "${exclude[@]}" --exclude='./drive_c/users/*/AppData/Local/Harrowfen*' -cf - . | tar -C "$to" -xf -
+  tar -C "$from" "${exclude[@]}" --exclude='./drive_c/users/*/AppData/Local/Harrowfen*' -cf - . |
+    tar -C "$to" -xf - || return 1
   for dir in "${shared[@]}"; do
-    [ -d "$from/$dir" ] && cp -al "$from/$dir" "$to/$dir"
+    if [ -d "$from/$dir" ]; then cp -al "$from/$dir" "$to/$dir" || return 1; fi
   done
   rm -f "$to/.glintwork-ready"
 }
@@ -167,7 +180,7 @@ wine_env_slot_start() {
   # A server left from an earlier run would serve a display that is gone.
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
-  if [ -f "$dir/xvfb.pid" ]; then kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true; fi
+  wine_env_stop_xvfb "$dir"
   if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
     wine_env_xvfb "$dir" || return 1
     echo "$DISPLAY" > "$dir/display"
@@ -189,7 +202,7 @@ wine_env_stop() {
     rm -f "$dir/run"
     ( WINEPREFIX="$dir/wineprefix" wineserver -k 2>/dev/null || true
       WINEPREFIX="$dir/wineprefix" wineserver -w 2>/dev/null || true
-      if [ -f "$dir/xvfb.pid" ]; then kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true; fi ) &
+      wine_env_stop_xvfb "$dir" ) &
     stopping+=($!)
   done
   for prefix in ${GLINTWORK_DPI_PREFIXES:-}; do
