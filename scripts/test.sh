@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Builds both DLLs and runs the whole test suite of both architectures under
-# Wine, in a private prefix and on a private X display, ending with CTest's
-# summary: scripts/test.sh [--toolchain gcc|clang] [ctest argument...]
+# Wine, in private prefixes and on private X displays, ending with CTest's
+# summary and the count of cases each test program ran:
+#   scripts/test.sh [--toolchain gcc|clang] [--each] [ctest argument...]
 # (e.g. -R Entry). gcc is the default; clang builds with the clang presets.
+# Each test program runs whole, in shuffled order (long ones in shards);
+# --each runs each case in a process of its own instead, for pinpointing.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 root="${GLINTWORK_BUILD_ROOT:-$repo/build}"
 source "$repo/scripts/toolchain.sh"
 toolchain_parse "$@"
-set -- ${toolchain_rest[@]+"${toolchain_rest[@]}"}
+each=0
+ctest_args=()
+for arg in ${toolchain_rest[@]+"${toolchain_rest[@]}"}; do
+  if [ "$arg" = --each ]; then each=1; else ctest_args+=("$arg"); fi
+done
 
 "$repo/scripts/install-deps.sh" --toolchain "$toolchain"
 "$repo/scripts/build.sh" --toolchain "$toolchain"
@@ -17,17 +24,83 @@ set -- ${toolchain_rest[@]+"${toolchain_rest[@]}"}
 all="$root/all"
 [ "$toolchain" = gcc ] || all="$root/all-$toolchain"
 mkdir -p "$all"
-printf 'subdirs("%s" "%s")\n' "$root/${toolchain_presets[0]}" "$root/${toolchain_presets[1]}" \
-  > "$all/CTestTestfile.cmake"
+trees=("$root/${toolchain_presets[0]}" "$root/${toolchain_presets[1]}")
+printf 'subdirs("%s" "%s")\n' "${trees[@]}" > "$all/CTestTestfile.cmake"
 
 source "$repo/scripts/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start "$root/wine"
-for dpi in 120 144 192; do wine_env_add_dpi "$dpi"; done
+
+# Every test that runs a program under Wine holds one slot of the resource
+# wine<dpi> (tests/CMakeLists.txt, glintwork_isolate_test): a prefix, a
+# wineserver and an X display of its own (scripts/wine-run.sh), so tests that
+# use the settings file, the keyboard or the screen run side by side. As many
+# slots at 96 DPI as jobs; a few at each other scale, where few programs run.
+jobs="$(nproc 2>/dev/null || echo 2)"
+slots() {
+  local count="$1" i list=""
+  for ((i = 0; i < count; i++)); do list+="${list:+,}{\"id\":\"$i\",\"slots\":1}"; done
+  printf '[%s]' "$list"
+}
+dpi_slots=$((jobs < 4 ? jobs : 4))
+printf '{"version":{"major":1,"minor":0},"local":[{"wine96":%s,"wine120":%s,"wine144":%s,"wine192":%s}]}\n' \
+  "$(slots "$jobs")" "$(slots "$dpi_slots")" "$(slots "$dpi_slots")" "$(slots "$dpi_slots")" > "$all/wine-slots.json"
+
+# Each program run leaves its count of cases in its tree's test-results
+# (tests/support/RunProgram.cmake).
+for tree in "${trees[@]}"; do rm -rf "$tree/test-results"; done
+if [ "$each" = 1 ]; then
+  export GLINTWORK_TEST_EACH=1
+  form=(-LE whole)
+else
+  unset GLINTWORK_TEST_EACH
+  form=()
+fi
 
 cd "$all"
-# Under heavy parallel load Wine now and then fails to start a program at all
-# ("ShellExecuteEx failed") or faults while the process is torn down, after the
-# test has passed; a failed test therefore gets one more run. CTest's log
-# still shows the first failure.
-ctest --output-on-failure --timeout 300 -j "$(nproc 2>/dev/null || echo 2)" --repeat until-pass:2 "$@"
+# No test gets a second run: a test that fails now and then is a fault to be
+# found. (A program that Wine did not start at all runs once more, with the
+# same seed, and is named below.)
+set +e
+ctest --output-on-failure --timeout 300 -j "$jobs" --resource-spec-file "$all/wine-slots.json" \
+  ${form[@]+"${form[@]}"} ${ctest_args[@]+"${ctest_args[@]}"} 2>&1 | tee "$all/ctest.log"
+status=${PIPESTATUS[0]}
+set -e
+
+# What ran: the cases of each program, by architecture, as GoogleTest counted
+# them, and the time of all tests summed.
+for tree in "${trees[@]}"; do
+  for result in "$tree"/test-results/*.txt; do if [ -f "$result" ]; then cat "$result"; fi; done
+done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' '
+  {
+    col = $1; row = $2
+    if (!(row in seen)) { seen[row] = 1; rows[++nrows] = row }
+    if (!(col in seencol)) { seencol[col] = 1; cols[++ncols] = col }
+    if ($4 == "?") unknown[row, col] = 1; else cases[row, col] += $4
+    if ($4 != "?") { ran += $4; passed += $5; skipped += $6; failed += $7 }
+    if ($9 == 1) again = again "  " $10 " (seed " $8 ")\n"
+    if ($7 != 0) failures = failures "  " $10 ", seed " $8 ": " $11 "\n"
+    if ($4 == "?") failures = failures "  " $10 ": ended without its summary, seed " $8 "\n"
+  }
+  END {
+    if (nrows == 0) exit
+    printf "\nCases each test program ran, by architecture:\n"
+    printf "  %-36s", "program"
+    for (c = 1; c <= ncols; c++) printf " %7s", cols[c]
+    printf "\n"
+    for (r = 1; r <= nrows; r++) {
+      printf "  %-36s", rows[r]
+      for (c = 1; c <= ncols; c++) {
+        key = rows[r] SUBSEP cols[c]
+        printf " %7s", (key in unknown) ? "?" : ((key in cases) ? cases[key] : "-")
+      }
+      printf "\n"
+    }
+    printf "%d cases ran: %d passed, %d skipped, %d failed\n", ran, passed, skipped, failed
+    if (failures != "") printf "Failed, with the seed of the order:\n%s", failures
+    printf "Run again because the program printed nothing (Wine did not start it): %s\n", again == "" ? "none" : ""
+    printf "%s", again
+  }'
+awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* sec$/ { n++; s += $(NF - 1) }
+     END { if (n) printf "Summed test time: %.0f s in %d entries\n", s, n }' "$all/ctest.log"
+exit "$status"

@@ -3,6 +3,9 @@
 # wine_env_add_dpi DPI (after wine_env_start) adds a prefix at another display
 # scale; a program run through scripts/wine-run.sh with GLINTWORK_WINE_DPI=DPI
 # runs in it.
+# wine_env_slot DPI ID (what scripts/wine-run.sh calls for a test that holds a
+# CTest resource slot) makes the slot's own prefix ready: a copy of the run's
+# prefix at that DPI, with a server and an X display of its own.
 
 wine_env_start() {
   local root="$1"
@@ -16,13 +19,12 @@ wine_env_start() {
   # A display of our own unless the caller wants the real one
   # (GLINTWORK_XVFB_SCREEN sets its size, e.g. 2560x1600x24).
   if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
-    local fdfile="$root/xvfb.display"
-    rm -f "$fdfile"
-    Xvfb -displayfd 3 -screen 0 "${GLINTWORK_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
-    export DISPLAY=":$(cat "$fdfile")"
+    wine_env_xvfb "$root"
+    XVFB_PID="$(cat "$root/xvfb.pid")"
+    export DISPLAY
   fi
+  # Marks what this run started, so that wine_env_stop ends only that.
+  export GLINTWORK_WINE_RUN="$$.$(date +%s%N)"
 
   # A server left from an earlier run would serve a display that is gone.
   wineserver -k 2>/dev/null || true
@@ -84,24 +86,79 @@ wine_env_no_crash_debugger() {
   WINEPREFIX="$prefix" wineserver -w
 }
 
-# A copy of the run's prefix whose display scale is DPI (Wine reads the user's
-# LogPixels at process start), with a persistent server of its own. The copy is
-# kept for later runs and made again when the run's prefix is newer.
+# An X server of its own in DIR (its pid in DIR/xvfb.pid), in a session of
+# its own and holding none of the caller's pipes; sets DISPLAY.
+wine_env_xvfb() {
+  local dir="$1"
+  local fdfile="$dir/xvfb.display"
+  rm -f "$fdfile"
+  setsid Xvfb -displayfd 3 -screen 0 "${GLINTWORK_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp \
+    3>"$fdfile" </dev/null >/dev/null 2>&1 &
+  echo $! > "$dir/xvfb.pid"
+  for _ in $(seq 200); do [ -s "$fdfile" ] && break; sleep 0.025; done
+  [ -s "$fdfile" ] || { echo "Xvfb did not start" >&2; return 1; }
+  DISPLAY=":$(cat "$fdfile")"
+}
+
+# Ends the X server that wine_env_xvfb started in DIR, if it still runs: the
+# process of that pid is only taken for it when it has this run's folder in
+# its environment.
+wine_env_stop_xvfb() {
+  local dir="$1" pid
+  pid="$(cat "$dir/xvfb.pid" 2>/dev/null)" || return 0
+  rm -f "$dir/xvfb.pid"
+  if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "GLINTWORK_WINE_ROOT=$GLINTWORK_WINE_ROOT"; then
+    kill "$pid" 2>/dev/null || true
+  fi
+}
+
+# Copies prefix FROM to TO. Wine's system folders, which nothing writes to
+# after the prefix is made, are hard links to the original's files; all else
+# (registry, users' folders, Wine's other folders) is a copy of its own. The
+# user's settings of the original are left out: each copy starts without.
+wine_env_copy_prefix() {
+  local from="$1" to="$2"
+  local shared=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+  rm -rf "$to"
+  mkdir -p "$to"
+  local exclude=() dir
+  for dir in "${shared[@]}"; do exclude+=(--exclude="./$dir"); done
+  tar -C "$from" "${exclude[@]}" --exclude='./drive_c/users/*/AppData/Local/Harrowfen*' -cf - . |
+    tar -C "$to" -xf - || return 1
+  for dir in "${shared[@]}"; do
+    if [ -d "$from/$dir" ]; then cp -al "$from/$dir" "$to/$dir" || return 1; fi
+  done
+  rm -f "$to/.glintwork-ready"
+}
+
+# Sets the user's display scale in PREFIX (Wine reads LogPixels at process
+# start) and lets its server end, so that the registry is on disk.
+wine_env_set_dpi() {
+  local prefix="$1" dpi="$2"
+  WINEPREFIX="$prefix" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    </dev/null >/dev/null 2>&1
+  WINEPREFIX="$prefix" wineserver -w
+}
+
+# Whether the copy PREFIX is older than the run's prefix it was made from.
+wine_env_stale() {
+  [ ! -f "$1/.glintwork-ready" ] || [ "$WINEPREFIX/.glintwork-machine" -nt "$1/.glintwork-ready" ]
+}
+
+# A copy of the run's prefix whose display scale is DPI, with a persistent
+# server of its own. The copy is kept for later runs and made again when the
+# run's prefix is newer.
 wine_env_add_dpi() {
   local dpi="$1"
   local prefix="$GLINTWORK_WINE_ROOT/dpi$dpi/wineprefix"
-  if [ ! -f "$prefix/.glintwork-ready" ] || [ "$WINEPREFIX/.glintwork-machine" -nt "$prefix/.glintwork-ready" ]; then
+  if wine_env_stale "$prefix"; then
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
     # The run's server holds the registry in memory: let it write it out first.
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    rm -rf "$prefix"
-    mkdir -p "$(dirname "$prefix")"
-    cp -a "$WINEPREFIX" "$prefix"
-    rm -f "$prefix/.glintwork-ready"
-    WINEPREFIX="$prefix" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-    WINEPREFIX="$prefix" wineserver -w
+    wine_env_copy_prefix "$WINEPREFIX" "$prefix"
+    wine_env_set_dpi "$prefix" "$dpi"
     touch "$prefix/.glintwork-ready"
     wineserver -p
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
@@ -112,12 +169,69 @@ wine_env_add_dpi() {
   GLINTWORK_DPI_PREFIXES="${GLINTWORK_DPI_PREFIXES:-} $prefix"
 }
 
+# The prefix of CTest's resource slot ID at DPI, for one test at a time: sets
+# WINEPREFIX and DISPLAY to the slot's. The slot's prefix is a copy of the
+# run's, kept for later runs and made again when the run's prefix is newer.
+# The first test in the slot in a run starts the slot's X server and its
+# persistent wineserver, and Wine's services, with none of the test's pipes
+# open in them; wine_env_stop ends them. Its messages go to the slot's
+# setup.log, shown when it fails.
+wine_env_slot() {
+  local dpi="$1" id="$2"
+  local dir="$GLINTWORK_WINE_ROOT/slot/dpi$dpi-$id"
+  local prefix="$dir/wineprefix"
+  if [ "$(cat "$dir/run" 2>/dev/null)" != "$GLINTWORK_WINE_RUN" ]; then
+    mkdir -p "$dir"
+    if ! wine_env_slot_start "$dpi" "$dir" >"$dir/setup.log" 2>&1; then
+      echo "wine-env.sh: the Wine slot $dir could not be set up:" >&2
+      cat "$dir/setup.log" >&2
+      return 1
+    fi
+    echo "$GLINTWORK_WINE_RUN" > "$dir/run"
+  fi
+  export WINEPREFIX="$prefix"
+  if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then export DISPLAY="$(cat "$dir/display")"; fi
+}
+
+wine_env_slot_start() {
+  local dpi="$1" dir="$2"
+  local prefix="$dir/wineprefix"
+  # A server left from an earlier run would serve a display that is gone.
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+  wine_env_stop_xvfb "$dir"
+  if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
+    wine_env_xvfb "$dir" || return 1
+    echo "$DISPLAY" > "$dir/display"
+  fi
+  if wine_env_stale "$prefix"; then
+    wine_env_copy_prefix "$WINEPREFIX" "$prefix" || return 1
+    if [ "$dpi" != 96 ]; then wine_env_set_dpi "$prefix" "$dpi" || return 1; fi
+    touch "$prefix/.glintwork-ready"
+  fi
+  # A slot kept from a run before the debugger was turned off.
+  wine_env_no_crash_debugger "$prefix"
+  WINEPREFIX="$prefix" setsid -w wineserver -p </dev/null || return 1
+  WINEPREFIX="$prefix" setsid -w wine cmd /c exit </dev/null || true
+}
+
 wine_env_stop() {
-  local prefix
+  local prefix dir
+  local stopping=()
+  for dir in "${GLINTWORK_WINE_ROOT:-/nonexistent}"/slot/*/; do
+    [ "$(cat "$dir/run" 2>/dev/null)" = "${GLINTWORK_WINE_RUN:-}" ] || continue
+    rm -f "$dir/run"
+    ( WINEPREFIX="$dir/wineprefix" wineserver -k 2>/dev/null || true
+      WINEPREFIX="$dir/wineprefix" wineserver -w 2>/dev/null || true
+      wine_env_stop_xvfb "$dir" ) &
+    stopping+=($!)
+  done
   for prefix in ${GLINTWORK_DPI_PREFIXES:-}; do
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
   done
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
+  local pid
+  for pid in ${stopping[@]+"${stopping[@]}"}; do wait "$pid" 2>/dev/null || true; done
   if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
 }

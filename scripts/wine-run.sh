@@ -7,11 +7,25 @@ if [ -z "${WINEPREFIX:-}" ]; then
   echo "wine-run.sh: WINEPREFIX is not set; run the tests through scripts/test.sh" >&2
   exit 2
 fi
-# GLINTWORK_WINE_DPI picks the run's prefix at that display scale (scripts/wine-env.sh).
-if [ -n "${GLINTWORK_WINE_DPI:-}" ] && [ "$GLINTWORK_WINE_DPI" != 96 ]; then
+source "$(dirname "$0")/wine-env.sh"
+# A test that holds a CTest resource slot (resource "wine<dpi>", given by
+# scripts/test.sh's resource file) runs in that slot's prefix, server and
+# display. Without one, GLINTWORK_WINE_DPI picks the run's prefix at that
+# display scale (wine_env_add_dpi), and the run's own prefix is the default.
+if [ "${CTEST_RESOURCE_GROUP_COUNT:-0}" -gt 0 ] && [ -n "${GLINTWORK_WINE_RUN:-}" ]; then
+  type="${CTEST_RESOURCE_GROUP_0:-}"
+  allocation_var="CTEST_RESOURCE_GROUP_0_$(printf '%s' "$type" | tr '[:lower:]' '[:upper:]')"
+  allocation="${!allocation_var:-}"      # id:<id>,slots:1
+  slot="${allocation#id:}"
+  slot="${slot%%,*}"
+  case "$type:$slot" in
+    wine[0-9]*:?*) wine_env_slot "${type#wine}" "$slot" || exit 2 ;;
+    *) echo "wine-run.sh: resource group '$type' ($allocation) is not a Wine slot" >&2; exit 2 ;;
+  esac
+elif [ -n "${GLINTWORK_WINE_DPI:-}" ] && [ "$GLINTWORK_WINE_DPI" != 96 ]; then
   dpi_prefix="${GLINTWORK_WINE_ROOT:-}/dpi$GLINTWORK_WINE_DPI/wineprefix"
   if [ -z "${GLINTWORK_WINE_ROOT:-}" ] || [ ! -f "$dpi_prefix/.glintwork-ready" ]; then
-    echo "wine-run.sh: no prefix at $GLINTWORK_WINE_DPI DPI; scripts/test.sh makes those at 120, 144 and 192" >&2
+    echo "wine-run.sh: no prefix at $GLINTWORK_WINE_DPI DPI; wine_env_add_dpi makes one (scripts/wine-env.sh)" >&2
     exit 2
   fi
   export WINEPREFIX="$dpi_prefix"

@@ -18,14 +18,19 @@ inline std::string ReadAll(const std::wstring& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fresh output folder per run, removed afterwards.
+// A fresh output folder per run, removed afterwards. Each case has a folder
+// of its own: under Wine the first process that needs the desktop starts
+// Wine's desktop process, which keeps that process's error output (the demo's
+// output file, inherited) open for as long as this program runs.
 class DemoRun : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::RemoveSettings();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"glintwork-demo-" + std::to_wstring(GetCurrentProcessId());
+    static int runs = 0;
+    folder_ = std::wstring(temp) + L"glintwork-demo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(++runs);
     CreateDirectoryW(folder_.c_str(), nullptr);
   }
   void TearDown() override {
@@ -39,8 +44,9 @@ class DemoRun : public ::testing::Test {
   DWORD RunDemo() {
     const std::wstring outputFile = folder_ + L"\\output.txt";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE output = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_NE(output, INVALID_HANDLE_VALUE);
+    HANDLE output = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                                CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(output, INVALID_HANDLE_VALUE) << "error " << GetLastError();
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;

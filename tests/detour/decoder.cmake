@@ -47,6 +47,7 @@ function(decoder_compare_with_objdump name binary)
            COMMAND decoder_objdump_tests ${name})
   set_tests_properties(${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name}
                        PROPERTIES FIXTURES_REQUIRED ${fixture} TIMEOUT 120)
+  glintwork_isolate_test(${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name})
 endfunction()
 
 # Rare encodings, from our own assembly, through the same comparison.

@@ -2,11 +2,9 @@
 glintwork_add_test(NAME detour_hook_tests
   SOURCES CodeArena.cpp HookFixture.cpp RelocationTest.cpp TransactionTest.cpp GdiHookTest.cpp
           ThreadTest.cpp NearMemoryTest.cpp
-  LIBS detour gdi32)
+  LIBS detour gdi32 SHARDS 2)
 # The thousands of transactions suspend and resume running threads through
-# Wine's server, which every other test program of a parallel run also keeps
-# busy, the more so the more fonts the machine has (each program's start
-# reads them all): the same work then takes a few times as long.
+# Wine's server: on a busy machine the same work takes a few times as long.
 set(slowTests ${CMAKE_CURRENT_BINARY_DIR}/detour_hook_tests_timeouts.cmake)
 file(WRITE ${slowTests} "foreach(t IN LISTS detour_hook_tests_TESTS)\n"
                         "  if(t MATCHES \"ThreadTest\\\\.ThousandsOfRounds\")\n"

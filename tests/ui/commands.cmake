@@ -1,7 +1,7 @@
 glintwork_add_test(NAME ui_number_field_tests SOURCES NumberFieldTest.cpp LIBS glintwork_core)
 # ImportPatch records the plug-in's calls of MessageBoxA and ChooseFontA; FailingMalloc
 # makes its heap fail.
-glintwork_add_test(NAME ui_commands_tests PLUGIN
+glintwork_add_test(NAME ui_commands_tests PLUGIN SHARDS 3
                    SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetTest.cpp SaveApplyTest.cpp
                            FontChooserTest.cpp FontChooserDriver.cpp OutOfMemoryTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp
                            ${CMAKE_CURRENT_SOURCE_DIR}/../settings/FailingMalloc.cpp)

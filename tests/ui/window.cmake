@@ -21,10 +21,8 @@ target_compile_definitions(ui_window_picture PRIVATE GLINTWORK_DLL_FILE=L"${GLIN
 add_dependencies(ui_window_picture glintwork_plugin)
 add_test(NAME ${GLINTWORK_ARCH}.SettingsWindowPicture COMMAND ui_window_picture)
 set_tests_properties(${GLINTWORK_ARCH}.SettingsWindowPicture PROPERTIES
-                     TIMEOUT 120 RESOURCE_LOCK settings FIXTURES_SETUP window_picture_${GLINTWORK_ARCH})
-if(CMAKE_HOST_WIN32)
-  set_tests_properties(${GLINTWORK_ARCH}.SettingsWindowPicture PROPERTIES FIXTURES_REQUIRED glintwork_user_settings)
-endif()
+                     TIMEOUT 120 FIXTURES_SETUP window_picture_${GLINTWORK_ARCH})
+glintwork_isolate_test(${GLINTWORK_ARCH}.SettingsWindowPicture LOCKS settings)
 find_program(GLINTWORK_CONVERT convert)
 if(GLINTWORK_CONVERT)
   add_test(NAME ${GLINTWORK_ARCH}.SettingsWindowPicturePng
