@@ -205,7 +205,7 @@ TEST_P(ReadingRulesTest, EveryKeyIsReadOrGetsItsDefault) {
   EXPECT_EQ(InMemory(), GetParam().expected);
   EXPECT_EQ(FontSettings.lastPreset, 3);
   ExpectPublishedIsActive();
-  EXPECT_EQ(SettingsPath, testsupport::SettingsFile());
+  EXPECT_EQ(std::wstring(SettingsPath), testsupport::SettingsFileW());
 
   // The next save writes every key back, sections and keys in order.
   SaveSettings();
@@ -238,10 +238,9 @@ TEST_P(WriteBackBytesTest, LeavesTheBytesThatAFullSaveLeaves) {
   const std::string afterFullSave = testsupport::ReadFile(testsupport::SettingsFile());
 
   settingstest::PutSettingsFile(GetParam().content);
-  LoadSettings();
   WriteCounter writes(self);
   ASSERT_TRUE(writes.active());
-  WriteBackSettings();
+  LoadAndWriteBackSettings();
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), afterFullSave);
   EXPECT_LE(writes.writes(), 21);
   EXPECT_EQ(InMemory(), GetParam().expected);
@@ -263,11 +262,10 @@ class WriteBackTest : public SettingsFileTest, public ::testing::WithParamInterf
 
 TEST_P(WriteBackTest, WritesOnlyTheKeysWhoseTextDiffers) {
   settingstest::PutSettingsFile(GetParam().content);
-  LoadSettings();
-  const Settings loaded = InMemory();
   WriteCounter writes(self);
   ASSERT_TRUE(writes.active());
-  WriteBackSettings();
+  LoadAndWriteBackSettings();
+  const Settings loaded = InMemory();
   EXPECT_EQ(writes.writes(), GetParam().writes);
   EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), loaded), "");
 }
@@ -378,7 +376,7 @@ TEST_P(BlockedFolderTest, ShowsBoxBAndWritesNowhereUntilALoadSucceeds) {
     ExpectSettingsBox(boxes.Seen()[0], spy, settingstest::NoFolderText(ERROR_ALREADY_EXISTS, blocked), mainWindow);
     EXPECT_EQ(InMemory(), Poison());
     EXPECT_EQ(FontSettings.lastPreset, 2);
-    EXPECT_STREQ(SettingsPath, "");
+    EXPECT_STREQ(SettingsPath, L"");
 
     // The plug-in goes on working in memory; no save writes anywhere.
     SaveSettings();
@@ -492,7 +490,7 @@ TEST_P(LongPathTest, APathThatDoesNotFitIsRefusedWholeNeverCut) {
     BoxWatcher boxes;
     LoadSettings();
     if (GetParam().refused == 0) {
-      EXPECT_EQ(SettingsPath, paths[2]);
+      EXPECT_EQ(std::wstring(SettingsPath), testsupport::WideText(paths[2]));
       EXPECT_EQ(testsupport::ReadFile(paths[2]), FileText(BuiltIn()));
       Sleep(100);
       EXPECT_TRUE(boxes.Seen().empty());
@@ -501,7 +499,7 @@ TEST_P(LongPathTest, APathThatDoesNotFitIsRefusedWholeNeverCut) {
       ASSERT_TRUE(boxes.WaitFor(1));
       ExpectSettingsBox(boxes.Seen()[0], spy, settingstest::NoFolderText(ERROR_FILENAME_EXCED_RANGE, tooLong),
                         mainWindow);
-      EXPECT_STREQ(SettingsPath, "");
+      EXPECT_STREQ(SettingsPath, L"");
       EXPECT_FALSE(testsupport::FileExists(tooLong));
       // Nothing was made under a cut name either.
       for (size_t cut = base.size() + 1; cut < tooLong.size(); ++cut) {

@@ -41,6 +41,22 @@ std::string HarrowfenFolder() { return LocalAppData() + "\\Harrowfen"; }
 std::string GlintworkFolder() { return HarrowfenFolder() + "\\Glintwork"; }
 std::string SettingsFile() { return GlintworkFolder() + "\\settings.ini"; }
 
+std::wstring LocalAppDataW() {
+  wchar_t path[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return L"";
+  return path;
+}
+
+std::wstring SettingsFileW() { return LocalAppDataW() + L"\\Harrowfen\\Glintwork\\settings.ini"; }
+
+std::wstring WideText(const std::string& ansi) {
+  if (ansi.empty()) return L"";
+  const int units = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+  std::wstring wide(size_t(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), units);
+  return wide;
+}
+
 void RemoveSettings() { RemoveTree(HarrowfenFolder()); }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

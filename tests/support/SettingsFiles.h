@@ -10,6 +10,11 @@ std::string LocalAppData();
 std::string HarrowfenFolder();
 std::string GlintworkFolder();
 std::string SettingsFile();
+// The same by their UTF-16 path, which holds whatever the folder's name holds.
+std::wstring LocalAppDataW();
+std::wstring SettingsFileW();
+// ANSI text (the process's code page) as UTF-16.
+std::wstring WideText(const std::string& ansi);
 
 // Removes the Harrowfen folder (or a plain file of that name) with all it holds.
 void RemoveSettings();
