@@ -287,6 +287,51 @@ INSTANTIATE_TEST_SUITE_P(
                                     2 + 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the same bytes as the ANSI profile functions ------------------------
+
+// Faces of every byte from 0x80 to 0xFF (in code page 1252 most are letters,
+// five are unassigned), 63 at most to a face.
+std::string Bytes(int first, int last) {
+  std::string text;
+  for (int b = first; b <= last; ++b) text.push_back(char(b));
+  return text;
+}
+
+struct AnsiCase {
+  const char* name;
+  Settings settings;
+};
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
+
+class AnsiBytesTest : public SettingsFileTest, public ::testing::WithParamInterface<AnsiCase> {};
+
+// A file that the plug-in makes holds the bytes that the ANSI profile
+// functions give the same values, and a file that they made reads back as
+// those values.
+TEST_P(AnsiBytesTest, TheFileHasTheBytesOfTheAnsiProfileFunctions) {
+  const std::string ansiBytes = settingstest::AfterWritingAll21("", GetParam().settings);
+  SetMemory(GetParam().settings);
+  LoadSettings();  // no file: made from memory
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), ansiBytes);
+
+  settingstest::PutSettingsFile(ansiBytes);
+  SetMemory(Poison());
+  LoadSettings();
+  EXPECT_EQ(InMemory(), GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AnsiBytesTest,
+    ::testing::Values(AnsiCase{"BuiltIn", BuiltIn()}, AnsiCase{"Poison", Poison()},
+                      AnsiCase{"EveryHighByte",
+                               Settings{1,
+                                        {-12, 6, 400, "Caf\xe9 \x80 \xff"},
+                                        {{{-9, 5, 300, Bytes(0x80, 0xBE)},
+                                          {-19, 9, 500, Bytes(0xBF, 0xFD)},
+                                          {-25, 12, 600, Bytes(0xFE, 0xFF) + " Tahoma"},
+                                          {-31, 15, 700, "\x81\x8d\x8f\x90\x9d"}}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- creating and re-creating the file ----------------------------------
 
 TEST_F(SettingsFileTest, FirstLoadCreatesTheFileFromWhatIsInMemory) {

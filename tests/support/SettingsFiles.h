@@ -21,5 +21,9 @@ void RemoveSettings();
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+// The same by UTF-16 paths.
+std::string ReadFile(const std::wstring& path);
+void WriteFile(const std::wstring& path, const std::string& content);
+void RemoveTree(const std::wstring& path);
 
 }  // namespace testsupport
