@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "EarlierSettingsFile.h"
 #include "SettingsFiles.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFileLock.h"
@@ -24,28 +25,6 @@ const char kCompleteFile[] =
     "[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
     "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
     "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n";
-
-// The file as a host start finds it: written in an earlier session. Its time
-// stamp is set an hour back, because Wine's profile functions parse a file
-// written in the last two seconds again at every call.
-void PutSettings() {
-  testsupport::RemoveSettings();
-  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
-  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
-  testsupport::WriteFile(testsupport::SettingsFile(), kCompleteFile);
-  const HANDLE file = CreateFileA(testsupport::SettingsFile().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER time{};
-  time.LowPart = now.dwLowDateTime;
-  time.HighPart = now.dwHighDateTime;
-  time.QuadPart -= 3600ull * 10000000ull;
-  const FILETIME earlier{time.LowPart, time.HighPart};
-  SetFileTime(file, nullptr, nullptr, &earlier);
-  CloseHandle(file);
-}
 
 // The median of several rounds of many calls, in ms a call.
 template <typename Work>
@@ -91,7 +70,7 @@ void SaveProfileCalls(const wchar_t* path) {
 }  // namespace
 
 int main() {
-  PutSettings();
+  bench::PutEarlierSettingsFile(kCompleteFile);
   const std::wstring path = testsupport::SettingsFileW();
   LoadAndWriteBackSettings();  // the values of the file, written back as they are
 
