@@ -6,6 +6,14 @@
 
 namespace bench {
 
+// As the plug-in leaves it after a start-up: all 21 keys.
+inline constexpr char kCompleteSettingsFile[] =
+    "[Default]\r\nMode=0\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
+    "[1]\r\nHeight=-8\r\nWidth=4\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+    "[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
+    "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+    "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n";
+
 // Removes the settings folders, then (content not null) writes the file with
 // its time stamp an hour back, because Wine's profile functions parse a file
 // written in the last two seconds again at every call.

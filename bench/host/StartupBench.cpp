@@ -24,13 +24,6 @@ namespace {
 
 using bench::Seconds;
 
-// As the plug-in leaves it after a start-up: all 21 keys.
-const char kCompleteFile[] =
-    "[Default]\r\nMode=0\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
-    "[1]\r\nHeight=-8\r\nWidth=4\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
-    "[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
-    "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
-    "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n";
 // A file of an older release or edited by hand: most keys missing.
 const char kPartialFile[] = "[Default]\r\nMode=0\r\nFace=Tahoma\r\n[1]\r\nHeight=-10\r\n";
 
@@ -41,9 +34,9 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"ReaperPluginEntry, complete settings file, 0 other threads", kCompleteFile, 0},
-    {"ReaperPluginEntry, complete settings file, 16 other threads", kCompleteFile, 16},
-    {"ReaperPluginEntry, complete settings file, 64 other threads", kCompleteFile, 64},
+    {"ReaperPluginEntry, complete settings file, 0 other threads", bench::kCompleteSettingsFile, 0},
+    {"ReaperPluginEntry, complete settings file, 16 other threads", bench::kCompleteSettingsFile, 16},
+    {"ReaperPluginEntry, complete settings file, 64 other threads", bench::kCompleteSettingsFile, 64},
     {"ReaperPluginEntry, no settings file, 0 other threads", nullptr, 0},
     {"ReaperPluginEntry, partial settings file, 0 other threads", kPartialFile, 0},
 };
@@ -100,7 +93,7 @@ double Median(std::vector<double> values) {
 // already holds. A start-up with the file complete makes 21 reads of keys and
 // 5 of sections.
 void PrintProfileCosts() {
-  bench::PutEarlierSettingsFile(kCompleteFile);
+  bench::PutEarlierSettingsFile(bench::kCompleteSettingsFile);
   const std::string path = testsupport::SettingsFile();
   constexpr int kCalls = 200;
   volatile UINT sink = 0;

@@ -19,13 +19,6 @@ namespace {
 
 using bench::Seconds;
 
-const char kCompleteFile[] =
-    "[Default]\r\nMode=0\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
-    "[1]\r\nHeight=-8\r\nWidth=4\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
-    "[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
-    "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
-    "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n";
-
 // The median of several rounds of many calls, in ms a call.
 template <typename Work>
 double MedianMs(int calls, Work work) {
@@ -70,7 +63,7 @@ void SaveProfileCalls(const wchar_t* path) {
 }  // namespace
 
 int main() {
-  bench::PutEarlierSettingsFile(kCompleteFile);
+  bench::PutEarlierSettingsFile(bench::kCompleteSettingsFile);
   const std::wstring path = testsupport::SettingsFileW();
   LoadAndWriteBackSettings();  // the values of the file, written back as they are
 
