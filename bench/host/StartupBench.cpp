@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "EarlierSettingsFile.h"
+#include "ChildOutput.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 
@@ -22,13 +24,6 @@ namespace {
 
 using bench::Seconds;
 
-// As the plug-in leaves it after a start-up: all 21 keys.
-const char kCompleteFile[] =
-    "[Default]\r\nMode=0\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
-    "[1]\r\nHeight=-8\r\nWidth=4\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
-    "[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=Tahoma\r\n"
-    "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
-    "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n";
 // A file of an older release or edited by hand: most keys missing.
 const char kPartialFile[] = "[Default]\r\nMode=0\r\nFace=Tahoma\r\n[1]\r\nHeight=-10\r\n";
 
@@ -39,36 +34,13 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"ReaperPluginEntry, complete settings file, 0 other threads", kCompleteFile, 0},
-    {"ReaperPluginEntry, complete settings file, 16 other threads", kCompleteFile, 16},
-    {"ReaperPluginEntry, complete settings file, 64 other threads", kCompleteFile, 64},
+    {"ReaperPluginEntry, complete settings file, 0 other threads", bench::kCompleteSettingsFile, 0},
+    {"ReaperPluginEntry, complete settings file, 16 other threads", bench::kCompleteSettingsFile, 16},
+    {"ReaperPluginEntry, complete settings file, 64 other threads", bench::kCompleteSettingsFile, 64},
     {"ReaperPluginEntry, no settings file, 0 other threads", nullptr, 0},
     {"ReaperPluginEntry, partial settings file, 0 other threads", kPartialFile, 0},
 };
 constexpr int kSamples = 9;
-
-// The file as a host start finds it: written in an earlier session. Its time
-// stamp is set an hour back, because Wine's profile functions parse a file
-// written in the last two seconds again at every call.
-void PutSettings(const char* content) {
-  testsupport::RemoveSettings();
-  if (content == nullptr) return;
-  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
-  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
-  testsupport::WriteFile(testsupport::SettingsFile(), content);
-  const HANDLE file = CreateFileA(testsupport::SettingsFile().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER time{};
-  time.LowPart = now.dwLowDateTime;
-  time.HighPart = now.dwHighDateTime;
-  time.QuadPart -= 3600ull * 10000000ull;
-  const FILETIME earlier{time.LowPart, time.HighPart};
-  SetFileTime(file, nullptr, nullptr, &earlier);
-  CloseHandle(file);
-}
 
 HANDLE idle = nullptr;
 DWORD WINAPI IdleThread(LPVOID ready) {
@@ -79,7 +51,7 @@ DWORD WINAPI IdleThread(LPVOID ready) {
 
 // One sample, in a process of its own: prints the entry's milliseconds.
 int RunChild(const Scenario& scenario) {
-  PutSettings(scenario.file);
+  bench::PutEarlierSettingsFile(scenario.file);
   idle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE ready = CreateSemaphoreW(nullptr, 0, scenario.otherThreads + 1, nullptr);
   for (int i = 0; i < scenario.otherThreads; ++i) CloseHandle(CreateThread(nullptr, 0, IdleThread, ready, 0, nullptr));
@@ -104,35 +76,10 @@ int RunChild(const Scenario& scenario) {
 double Sample(int scenario) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --child " + std::to_wstring(scenario);
-
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  std::string text;
-  if (started) {
-    char buffer[128];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (code != 0) text.clear();
-  }
-  CloseHandle(readEnd);
+  DWORD code = 0;
+  const std::string text =
+      testsupport::RunForOutput(L"\"" + std::wstring(self) + L"\" --child " + std::to_wstring(scenario), code);
+  if (code != 0) return -1;
   return text.empty() ? -1 : std::atof(text.c_str());
 }
 
@@ -146,7 +93,7 @@ double Median(std::vector<double> values) {
 // already holds. A start-up with the file complete makes 21 reads of keys and
 // 5 of sections.
 void PrintProfileCosts() {
-  PutSettings(kCompleteFile);
+  bench::PutEarlierSettingsFile(bench::kCompleteSettingsFile);
   const std::string path = testsupport::SettingsFile();
   constexpr int kCalls = 200;
   volatile UINT sink = 0;

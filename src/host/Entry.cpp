@@ -25,8 +25,7 @@ int Start(HINSTANCE instance, PluginInfo* info, bool& handlersRegistered) {
   info->registerByKey("hookcommand", reinterpret_cast<void*>(&OnHookCommand));
 
   // The file is written back at once so that it holds every key from now on.
-  LoadSettings();
-  WriteBackSettings();
+  LoadAndWriteBackSettings();
 
   RegisterActions();
 

@@ -1,7 +1,7 @@
 #pragma once
 // Points one entry of a module's import table at a replacement for as long as
 // the patch lives, so that a test can stand in for a system function (a
-// failing SHGetFolderPathA, a counting WritePrivateProfileStringA) in exactly
+// failing SHGetFolderPathW, a counting WritePrivateProfileStringW) in exactly
 // the code it loads, the real DLL included, without touching the function.
 #include <windows.h>
 

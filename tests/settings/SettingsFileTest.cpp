@@ -205,7 +205,7 @@ TEST_P(ReadingRulesTest, EveryKeyIsReadOrGetsItsDefault) {
   EXPECT_EQ(InMemory(), GetParam().expected);
   EXPECT_EQ(FontSettings.lastPreset, 3);
   ExpectPublishedIsActive();
-  EXPECT_EQ(SettingsPath, testsupport::SettingsFile());
+  EXPECT_EQ(std::wstring(SettingsPath), testsupport::SettingsFileW());
 
   // The next save writes every key back, sections and keys in order.
   SaveSettings();
@@ -238,10 +238,9 @@ TEST_P(WriteBackBytesTest, LeavesTheBytesThatAFullSaveLeaves) {
   const std::string afterFullSave = testsupport::ReadFile(testsupport::SettingsFile());
 
   settingstest::PutSettingsFile(GetParam().content);
-  LoadSettings();
   WriteCounter writes(self);
   ASSERT_TRUE(writes.active());
-  WriteBackSettings();
+  LoadAndWriteBackSettings();
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), afterFullSave);
   EXPECT_LE(writes.writes(), 21);
   EXPECT_EQ(InMemory(), GetParam().expected);
@@ -263,11 +262,10 @@ class WriteBackTest : public SettingsFileTest, public ::testing::WithParamInterf
 
 TEST_P(WriteBackTest, WritesOnlyTheKeysWhoseTextDiffers) {
   settingstest::PutSettingsFile(GetParam().content);
-  LoadSettings();
-  const Settings loaded = InMemory();
   WriteCounter writes(self);
   ASSERT_TRUE(writes.active());
-  WriteBackSettings();
+  LoadAndWriteBackSettings();
+  const Settings loaded = InMemory();
   EXPECT_EQ(writes.writes(), GetParam().writes);
   EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), loaded), "");
 }
@@ -287,6 +285,51 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBackCase{"OtherKeyCase",
                                     "[Default]\r\nmode=0\r\nHEIGHT=0\r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n",
                                     2 + 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the same bytes as the ANSI profile functions ------------------------
+
+// Faces of every byte from 0x80 to 0xFF (in code page 1252 most are letters,
+// five are unassigned), 63 at most to a face.
+std::string Bytes(int first, int last) {
+  std::string text;
+  for (int b = first; b <= last; ++b) text.push_back(char(b));
+  return text;
+}
+
+struct AnsiCase {
+  const char* name;
+  Settings settings;
+};
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
+
+class AnsiBytesTest : public SettingsFileTest, public ::testing::WithParamInterface<AnsiCase> {};
+
+// A file that the plug-in makes holds the bytes that the ANSI profile
+// functions give the same values, and a file that they made reads back as
+// those values.
+TEST_P(AnsiBytesTest, TheFileHasTheBytesOfTheAnsiProfileFunctions) {
+  const std::string ansiBytes = settingstest::AfterWritingAll21("", GetParam().settings);
+  SetMemory(GetParam().settings);
+  LoadSettings();  // no file: made from memory
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), ansiBytes);
+
+  settingstest::PutSettingsFile(ansiBytes);
+  SetMemory(Poison());
+  LoadSettings();
+  EXPECT_EQ(InMemory(), GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AnsiBytesTest,
+    ::testing::Values(AnsiCase{"BuiltIn", BuiltIn()}, AnsiCase{"Poison", Poison()},
+                      AnsiCase{"EveryHighByte",
+                               Settings{1,
+                                        {-12, 6, 400, "Caf\xe9 \x80 \xff"},
+                                        {{{-9, 5, 300, Bytes(0x80, 0xBE)},
+                                          {-19, 9, 500, Bytes(0xBF, 0xFD)},
+                                          {-25, 12, 600, Bytes(0xFE, 0xFF) + " Tahoma"},
+                                          {-31, 15, 700, "\x81\x8d\x8f\x90\x9d"}}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- creating and re-creating the file ----------------------------------
@@ -378,7 +421,7 @@ TEST_P(BlockedFolderTest, ShowsBoxBAndWritesNowhereUntilALoadSucceeds) {
     ExpectSettingsBox(boxes.Seen()[0], spy, settingstest::NoFolderText(ERROR_ALREADY_EXISTS, blocked), mainWindow);
     EXPECT_EQ(InMemory(), Poison());
     EXPECT_EQ(FontSettings.lastPreset, 2);
-    EXPECT_STREQ(SettingsPath, "");
+    EXPECT_STREQ(SettingsPath, L"");
 
     // The plug-in goes on working in memory; no save writes anywhere.
     SaveSettings();
@@ -492,7 +535,7 @@ TEST_P(LongPathTest, APathThatDoesNotFitIsRefusedWholeNeverCut) {
     BoxWatcher boxes;
     LoadSettings();
     if (GetParam().refused == 0) {
-      EXPECT_EQ(SettingsPath, paths[2]);
+      EXPECT_EQ(std::wstring(SettingsPath), testsupport::WideText(paths[2]));
       EXPECT_EQ(testsupport::ReadFile(paths[2]), FileText(BuiltIn()));
       Sleep(100);
       EXPECT_TRUE(boxes.Seen().empty());
@@ -501,7 +544,7 @@ TEST_P(LongPathTest, APathThatDoesNotFitIsRefusedWholeNeverCut) {
       ASSERT_TRUE(boxes.WaitFor(1));
       ExpectSettingsBox(boxes.Seen()[0], spy, settingstest::NoFolderText(ERROR_FILENAME_EXCED_RANGE, tooLong),
                         mainWindow);
-      EXPECT_STREQ(SettingsPath, "");
+      EXPECT_STREQ(SettingsPath, L"");
       EXPECT_FALSE(testsupport::FileExists(tooLong));
       // Nothing was made under a cut name either.
       for (size_t cut = base.size() + 1; cut < tooLong.size(); ++cut) {

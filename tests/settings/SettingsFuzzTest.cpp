@@ -306,7 +306,7 @@ bool PublishedIsActive() {
 }
 
 // The files go to a folder of their own inside the real local application-data
-// folder (SHGetFolderPathA answers with it), one per architecture, so that
+// folder (SHGetFolderPathW answers with it), one per architecture, so that
 // this long run does not hold up the tests that use the user's one settings
 // file.
 class SettingsFuzz : public ::testing::TestWithParam<int> {
@@ -340,7 +340,7 @@ TEST_P(SettingsFuzz, GeneratedFilesLoadByTheRulesAndSaveWellFormed) {
   FakeFolderPath shell(GetModuleHandleW(nullptr), S_OK, 0, base);
   ASSERT_TRUE(shell.active());
   LoadSettings();  // creates the folders
-  ASSERT_EQ(SettingsPath, path);
+  ASSERT_EQ(std::wstring(SettingsPath), testsupport::WideText(path));
   const int shard = GetParam();
   Rng rng(kSeed + uint32_t(shard));
   int failures = 0;
@@ -358,7 +358,7 @@ TEST_P(SettingsFuzz, GeneratedFilesLoadByTheRulesAndSaveWellFormed) {
     LoadSettings();
     const Settings loaded = InMemory();
     std::string why;
-    if (SettingsPath != path) why = "settings path not usable";
+    if (std::wstring(SettingsPath) != testsupport::WideText(path)) why = "settings path not usable";
     else if (g.expected && loaded != *g.expected) why = "not read by the rules";
     else if (!g.expected && loaded != ReadDirectly(path)) why = "differs from the profile functions";
     else if (FontSettings.lastPreset != 3) why = "lastPreset changed";

@@ -7,23 +7,23 @@ namespace {
 
 HRESULT g_result = S_OK;
 DWORD g_error = 0;
-std::string g_path;
+std::wstring g_path;
 std::atomic<int> g_folderCalls{0};
 
-HRESULT WINAPI AnswerFolderPath(HWND, int, HANDLE, DWORD, LPSTR path) {
+HRESULT WINAPI AnswerFolderPath(HWND, int, HANDLE, DWORD, LPWSTR path) {
   ++g_folderCalls;
   const size_t n = g_path.size() < MAX_PATH ? g_path.size() : MAX_PATH - 1;
-  std::memcpy(path, g_path.data(), n);
+  std::memcpy(path, g_path.data(), n * sizeof(wchar_t));
   path[n] = '\0';
   SetLastError(g_error);
   return g_result;
 }
 
-using WriteFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
+using WriteFn = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 WriteFn g_realWrite = nullptr;
 std::atomic<int> g_writes{0};
 
-BOOL WINAPI CountWrite(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+BOOL WINAPI CountWrite(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
   ++g_writes;
   return g_realWrite(section, key, value, file);
 }
@@ -40,10 +40,10 @@ int WINAPI RecordMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type
 }  // namespace
 
 FakeFolderPath::FakeFolderPath(HMODULE module, HRESULT result, DWORD lastError, const std::string& path)
-    : patch_(module, "shell32.dll", "SHGetFolderPathA", reinterpret_cast<void*>(&AnswerFolderPath)) {
+    : patch_(module, "shell32.dll", "SHGetFolderPathW", reinterpret_cast<void*>(&AnswerFolderPath)) {
   g_result = result;
   g_error = lastError;
-  g_path = path;
+  g_path.assign(path.begin(), path.end());  // the tests' folders are plain ASCII
   g_folderCalls = 0;
 }
 
@@ -52,7 +52,7 @@ FakeFolderPath::~FakeFolderPath() = default;
 int FakeFolderPath::calls() const { return g_folderCalls; }
 
 WriteCounter::WriteCounter(HMODULE module)
-    : patch_(module, "kernel32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(&CountWrite)) {
+    : patch_(module, "kernel32.dll", "WritePrivateProfileStringW", reinterpret_cast<void*>(&CountWrite)) {
   g_realWrite = reinterpret_cast<WriteFn>(patch_.original());
   g_writes = 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for system functions in one module's imports.
 //
-// FakeFolderPath stands in for SHGetFolderPathA: it answers with a
+// FakeFolderPath stands in for SHGetFolderPathW: it answers with a
 // chosen result, last-error code and path, so that the settings code meets a
 // failing shell or a local application-data folder of any length.
 #include <windows.h>
@@ -22,7 +22,7 @@ class FakeFolderPath {
   ImportPatch patch_;
 };
 
-// Counts WritePrivateProfileStringA calls made through one module's imports
+// Counts WritePrivateProfileStringW calls made through one module's imports
 // (passing them on), so a test can show that a save wrote nowhere.
 class WriteCounter {
  public:

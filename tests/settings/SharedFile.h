@@ -1,0 +1,61 @@
+#pragma once
+// Host instances that share one settings.ini: processes of the helper program
+// (settings_share_helper, either architecture) that load the real DLL in the
+// stand-in host, each a start-up or a loop of preset actions, while a reader
+// samples the file. What the tests of the shared file and the helper share.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "SettingsTexts.h"
+
+namespace sharetest {
+
+// The user's own settings: no key holds its built-in fallback or a factory
+// value, so that a value read as a fallback shows.
+settingstest::Settings UsersSettings();
+// The user's settings with preset n (1 to 4) applied.
+settingstest::Settings WithPresetApplied(int n);
+
+enum class Arch { Own, Other };
+
+struct RunPlan {
+  std::vector<Arch> writers;   // a process each, applying presets 1 to 4 in turn
+  std::vector<Arch> starters;  // a stream each of start-ups, one process after another
+  DWORD milliseconds = 3000;
+  DWORD actionPeriodMs = 0;    // between two actions of a writer; 0: back to back
+  // The DLL that each architecture's helpers load; empty: the one beside the helper.
+  std::wstring dllOwn, dllOther;
+};
+
+struct RunResult {
+  std::vector<std::string> errors;  // helpers that could not run or failed
+  int actions = 0;
+  int starts = 0;
+  int startsWithFallback = 0;  // starts that read a key as its built-in fallback
+  int startWrites = 0;         // keys that the starts wrote back
+  int samples = 0;             // the reader's samples, each a whole step of the file's users
+  int tornSamples = 0;         // not the 21 keys once each
+  int factorySamples = 0;      // holding a factory or fallback value
+  int duplicateSamples = 0;    // holding a section twice
+  double longestWaitMs = 0;    // the longest wait of a helper's UI thread for the file
+  std::string finalProblem;    // empty when the file ends with the values of an action that came last
+};
+
+// The helper of an architecture, and whether it is there (the other
+// architecture's build may be missing).
+std::wstring HelperPath(Arch arch);
+bool HelperExists(Arch arch);
+
+// Puts the user's settings in the file, runs the plan and gathers the figures.
+RunResult RunSharedFile(const RunPlan& plan);
+
+// Runs a helper with these arguments and gives its standard output ("" with
+// exitCode set when it failed to start).
+std::string RunHelper(Arch arch, const std::wstring& arguments, DWORD& exitCode);
+
+// The helper's one-line reports: "key value key value ...".
+double ReportValue(const std::string& report, const std::string& key, double missing = -1);
+
+}  // namespace sharetest

@@ -1,0 +1,51 @@
+#include "ChildOutput.h"
+
+#include <mutex>
+
+namespace testsupport {
+
+std::string RunForOutput(const std::wstring& commandLine, DWORD& exitCode) {
+  exitCode = DWORD(-1);
+  std::wstring command = commandLine;
+  HANDLE readEnd = nullptr;
+  PROCESS_INFORMATION process{};
+  BOOL started = FALSE;
+  {
+    // One child at a time is made: a child started meanwhile from another
+    // thread would inherit this pipe's write end too, and the read below
+    // would wait for that child to end.
+    static std::mutex creating;
+    const std::lock_guard<std::mutex> hold(creating);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "";
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    // Wine on a loaded machine now and then fails to start a program at all.
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+      if (attempt > 0) Sleep(200);
+      started =
+          CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    }
+    CloseHandle(writeEnd);
+  }
+  std::string text;
+  if (started) {
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(readEnd);
+  return text;
+}
+
+}  // namespace testsupport
