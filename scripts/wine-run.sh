@@ -30,6 +30,20 @@ elif [ -n "${GLINTWORK_WINE_DPI:-}" ] && [ "$GLINTWORK_WINE_DPI" != 96 ]; then
   fi
   export WINEPREFIX="$dpi_prefix"
 fi
+# A one-case entry of `scripts/test.sh --each` names its case in
+# --gtest_filter as it stands; GoogleTest's filter has no escapes, so each
+# character of the name that the filter would read ('-', '*', ':', '?', ' ')
+# is given as '?', which matches it and nothing that differs elsewhere.
+if [ -n "${GLINTWORK_ONE_CASE:-}" ]; then
+  args=()
+  for arg; do
+    case "$arg" in
+      --gtest_filter=*) arg="--gtest_filter=$(printf '%s' "${arg#--gtest_filter=}" | LC_ALL=C sed 's|[^A-Za-z0-9_./]|?|g')" ;;
+    esac
+    args+=("$arg")
+  done
+  set -- "${args[@]}"
+fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 exec wine "$@"
