@@ -68,8 +68,8 @@ if [ "$mode" = interactive ]; then
   export GLINTWORK_USE_DISPLAY=1
 else
   unset GLINTWORK_USE_DISPLAY
-  # Room for the settings window at the largest preset pictured.
-  export GLINTWORK_XVFB_SCREEN="${GLINTWORK_XVFB_SCREEN:-2560x1600x24}"
+  # Room for the settings window at the largest preset pictured, at the scale asked.
+  export GLINTWORK_XVFB_SCREEN="${GLINTWORK_XVFB_SCREEN:-$((2560 * dpi / 96))x$((1600 * dpi / 96))x24}"
 fi
 
 "$repo/scripts/install-deps.sh"
