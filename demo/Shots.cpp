@@ -108,7 +108,7 @@ class Photographer {
     Settle();
     const UsedFont font = FontOf(dialog);
     Take(dialog, name,
-         what + " (dialog font: " + font.face + ", " + std::to_string(font.height) + " px, asked for at height " +
+         what + " (dialog font: " + font.face + ", " + std::to_string(font.height) + " px, lfHeight " +
              std::to_string(font.requestedHeight) + ")");
     DestroyWindow(dialog);
     Settle();
