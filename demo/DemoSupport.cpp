@@ -23,7 +23,7 @@ UsedFont FontOf(HWND window) {
   TEXTMETRICW metrics{};
   if (GetTextMetricsW(dc, &metrics)) used.height = metrics.tmHeight;
   LOGFONTW asked{};
-  if (font != nullptr && GetObjectW(font, sizeof asked, &asked) == sizeof asked) used.requestedHeight = asked.lfHeight;
+  if (font != nullptr && GetObjectW(font, sizeof asked, &asked) == sizeof asked) used.lfHeight = asked.lfHeight;
   used.face = Narrow(face);
   if (old != nullptr) SelectObject(dc, old);
   ReleaseDC(window, dc);

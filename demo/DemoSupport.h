@@ -19,7 +19,7 @@ const testhost::RegisteredAction* FindAction(const testhost::StandInHost& host, 
 struct UsedFont {
   std::string face;
   int height = 0;           // the text's height in pixels, as drawn
-  int requestedHeight = 0;  // lfHeight of the font the window was given (after any substitution)
+  int lfHeight = 0;  // of the font the window was given, after any substitution
 };
 UsedFont FontOf(HWND window);
 

@@ -109,7 +109,7 @@ class Photographer {
     const UsedFont font = FontOf(dialog);
     Take(dialog, name,
          what + " (dialog font: " + font.face + ", " + std::to_string(font.height) + " px, lfHeight " +
-             std::to_string(font.requestedHeight) + ")");
+             std::to_string(font.lfHeight) + ")");
     DestroyWindow(dialog);
     Settle();
     return font;

@@ -75,12 +75,17 @@ bool LookAtHostDialog(HWND owner, DialogLook& look) {
 
 // Factory presets 2 and 3 (-21 / 11 and -27 / 14, weight 0, "MS Shell Dlg")
 // as a dialog at each DPI gets them: MulDiv(value, dpi, 96).
+struct ScaledSize {
+  LONG height, width;
+};
 struct ScaledPresets {
   int dpi;
-  LONG height2, width2, height3, width3;
+  ScaledSize preset[2];  // 2, then 3
 };
-constexpr ScaledPresets kScaledPresets[] = {
-    {96, -21, 11, -27, 14}, {120, -26, 14, -34, 18}, {144, -32, 17, -41, 21}, {192, -42, 22, -54, 28}};
+constexpr ScaledPresets kScaledPresets[] = {{96, {{-21, 11}, {-27, 14}}},
+                                            {120, {{-26, 14}, {-34, 18}}},
+                                            {144, {{-32, 17}, {-41, 21}}},
+                                            {192, {{-42, 22}, {-54, 28}}}};
 
 TEST_F(FontHookPluginDpi, TheHostDialogGrowsWithPresetsTwoAndThreeScaledToTheScreen) {
   GLINTWORK_RUN_IN_OWN_PROCESS();
@@ -89,30 +94,25 @@ TEST_F(FontHookPluginDpi, TheHostDialogGrowsWithPresetsTwoAndThreeScaledToTheScr
     if (p.dpi == dpi) expected = &p;
   ASSERT_NE(expected, nullptr) << "no scaled presets for " << dpi << " DPI";
 
-  DialogLook before, second, third;
-  ASSERT_TRUE(LookAtHostDialog(host.mainWindow(), before));
-  EXPECT_EQ(before.font.lfHeight, EightPoints(dpi)) << Describe(before.font);
-  EXPECT_EQ(std::wstring(before.font.lfFaceName), L"MS Shell Dlg");
+  DialogLook looks[3];  // before the plug-in, after #2, after #3
+  ASSERT_TRUE(LookAtHostDialog(host.mainWindow(), looks[0]));
+  EXPECT_EQ(looks[0].font.lfHeight, EightPoints(dpi)) << Describe(looks[0].font);
+  EXPECT_EQ(std::wstring(looks[0].font.lfFaceName), L"MS Shell Dlg");
 
   Load();
-  ASSERT_TRUE(host.RunCommand(host.CommandIdOf("HFGW_2")));
-  ASSERT_TRUE(LookAtHostDialog(host.mainWindow(), second));
-  EXPECT_EQ(second.font.lfHeight, expected->height2) << Describe(second.font);
-  EXPECT_EQ(second.font.lfWidth, expected->width2);
-  EXPECT_EQ(second.font.lfWeight, 0);
-  EXPECT_EQ(std::wstring(second.font.lfFaceName), L"MS Shell Dlg");
-
-  ASSERT_TRUE(host.RunCommand(host.CommandIdOf("HFGW_3")));
-  ASSERT_TRUE(LookAtHostDialog(host.mainWindow(), third));
-  EXPECT_EQ(third.font.lfHeight, expected->height3) << Describe(third.font);
-  EXPECT_EQ(third.font.lfWidth, expected->width3);
-  EXPECT_EQ(third.font.lfWeight, 0);
-  EXPECT_EQ(std::wstring(third.font.lfFaceName), L"MS Shell Dlg");
-
-  EXPECT_LT(before.textHeight, second.textHeight);
-  EXPECT_LT(second.textHeight, third.textHeight);
-  EXPECT_LT(before.windowHeight, second.windowHeight);
-  EXPECT_LT(second.windowHeight, third.windowHeight);
+  const char* const actions[] = {"HFGW_2", "HFGW_3"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(host.RunCommand(host.CommandIdOf(actions[i])));
+    DialogLook& look = looks[i + 1];
+    ASSERT_TRUE(LookAtHostDialog(host.mainWindow(), look));
+    EXPECT_EQ(look.font.lfHeight, expected->preset[i].height) << actions[i] << ": " << Describe(look.font);
+    EXPECT_EQ(look.font.lfWidth, expected->preset[i].width) << actions[i];
+    EXPECT_EQ(look.font.lfWeight, 0) << actions[i];
+    EXPECT_EQ(std::wstring(look.font.lfFaceName), L"MS Shell Dlg") << actions[i];
+    // The text and, as dialog units follow the font, the window grow.
+    EXPECT_LT(looks[i].textHeight, look.textHeight) << actions[i];
+    EXPECT_LT(looks[i].windowHeight, look.windowHeight) << actions[i];
+  }
 }
 
 TEST_F(FontHookPluginDpi, AfterResetTheDialogGetsZeroSizes) {
