@@ -22,10 +22,19 @@ UsedFont FontOf(HWND window) {
   GetTextFaceW(dc, LF_FACESIZE, face);
   TEXTMETRICW metrics{};
   if (GetTextMetricsW(dc, &metrics)) used.height = metrics.tmHeight;
+  LOGFONTW asked{};
+  if (font != nullptr && GetObjectW(font, sizeof asked, &asked) == sizeof asked) used.lfHeight = asked.lfHeight;
   used.face = Narrow(face);
   if (old != nullptr) SelectObject(dc, old);
   ReleaseDC(window, dc);
   return used;
+}
+
+std::string ScreenScale() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return std::to_string(dpi) + " DPI (" + std::to_string(MulDiv(dpi, 100, 96)) + " %)";
 }
 
 namespace {

@@ -18,9 +18,13 @@ const testhost::RegisteredAction* FindAction(const testhost::StandInHost& host, 
 // What GDI actually gave a window as its font: face and cell height.
 struct UsedFont {
   std::string face;
-  int height = 0;
+  int height = 0;           // the text's height in pixels, as drawn
+  int lfHeight = 0;  // of the font the window was given, after any substitution
 };
 UsedFont FontOf(HWND window);
+
+// The screen's display scale, as "144 DPI (150 %)".
+std::string ScreenScale();
 
 // The visible dialog-class window owned by the host's main window that is not
 // `except` (the settings window, once the plug-in opened it), or null.

@@ -107,7 +107,9 @@ class Photographer {
     }
     Settle();
     const UsedFont font = FontOf(dialog);
-    Take(dialog, name, what + " (dialog font: " + font.face + ", " + std::to_string(font.height) + " px)");
+    Take(dialog, name,
+         what + " (dialog font: " + font.face + ", " + std::to_string(font.height) + " px, lfHeight " +
+             std::to_string(font.lfHeight) + ")");
     DestroyWindow(dialog);
     Settle();
     return font;
@@ -136,7 +138,8 @@ int RunShots(const std::wstring& folder) {
   Settle();
   Photographer camera(folder, host.mainWindow());
 
-  const UsedFont before = camera.HostDialog(L"before", "the host dialog before the plug-in is loaded");
+  const UsedFont before =
+      camera.HostDialog(L"before", "the host dialog before the plug-in is loaded, at " + ScreenScale());
 
   const int loaded = host.Load(GLINTWORK_DLL_FILE);
   if (loaded != 1) {

@@ -10,22 +10,40 @@
 #   scripts/demo.sh --docs          headless, and the README's two pictures
 #                                   (docs/host-dialog.png, docs/settings-window.png)
 #                                   made anew from the 64-bit run
+#   scripts/demo.sh --dpi 144       any of the above at another display scale
+#                                   (120 is 125 %, 144 150 %, 192 200 %), in a
+#                                   Wine prefix at that DPI; with --docs it makes
+#                                   the README's host dialog at that scale
+#                                   (docs/host-dialog-150.png at 144)
 #
-# Headless, the pictures go to build/demo/<arch>/ (GLINTWORK_DEMO_OUT moves them).
+# Headless, the pictures go to build/demo/<arch>/, or build/demo/dpi<DPI>/<arch>/
+# at another scale (GLINTWORK_DEMO_OUT moves them).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 root="${GLINTWORK_BUILD_ROOT:-$repo/build}"
 out="${GLINTWORK_DEMO_OUT:-$root/demo}"
 
+usage() { echo "usage: scripts/demo.sh [--headless | --interactive | --docs] [--dpi DPI]" >&2; exit 2; }
 mode=""
 docs=""
-case "${1:-}" in
-  --headless) mode=headless ;;
-  --interactive) mode=interactive ;;
-  --docs) mode=headless; docs="$repo/docs" ;;
-  "") ;;
-  *) echo "usage: scripts/demo.sh [--headless | --interactive | --docs]" >&2; exit 2 ;;
-esac
+dpi=96
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --headless) mode=headless ;;
+    --interactive) mode=interactive ;;
+    --docs) mode=headless; docs="$repo/docs" ;;
+    --dpi)
+      [ $# -ge 2 ] || usage
+      case "$2" in '' | *[!0-9]*) echo "demo.sh: --dpi takes a whole number of dots per inch (96 is 100 %)" >&2; exit 2 ;; esac
+      dpi=$((10#$2))
+      if [ "$dpi" -lt 48 ] || [ "$dpi" -gt 480 ]; then echo "demo.sh: --dpi $dpi is outside 48 to 480" >&2; exit 2; fi
+      shift ;;
+    *) usage ;;
+  esac
+  shift
+done
+scale=$(( (dpi * 100 + 48) / 96 ))
+[ "$dpi" -eq 96 ] || out="$out/dpi$dpi"
 
 # On Windows (Git Bash) there is no Wine: build with Visual Studio and run the
 # demo host directly, which is interactive there.
@@ -50,8 +68,8 @@ if [ "$mode" = interactive ]; then
   export GLINTWORK_USE_DISPLAY=1
 else
   unset GLINTWORK_USE_DISPLAY
-  # Room for the settings window at the largest preset pictured.
-  export GLINTWORK_XVFB_SCREEN="${GLINTWORK_XVFB_SCREEN:-2560x1600x24}"
+  # Room for the settings window at the largest preset pictured, at the scale asked.
+  export GLINTWORK_XVFB_SCREEN="${GLINTWORK_XVFB_SCREEN:-$((2560 * dpi / 96))x$((1600 * dpi / 96))x24}"
 fi
 
 "$repo/scripts/install-deps.sh"
@@ -67,6 +85,11 @@ fi
 source "$repo/scripts/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start "$root/wine"
+if [ "$dpi" -ne 96 ]; then
+  echo "At $dpi DPI ($scale %): a Wine prefix at that display scale..."
+  wine_env_add_dpi "$dpi"
+  export GLINTWORK_WINE_DPI="$dpi"
+fi
 
 dll_of() { [ "$1" = x64 ] && echo reaper_Glintwork_x64.dll || echo reaper_Glintwork_x32.dll; }
 
@@ -136,9 +159,12 @@ done
 # The README's pictures: 8-bit palette PNGs (the windows have few colours, so
 # nothing is lost), the side-by-side cropped to its content, and no time
 # stamps, so that an unchanged picture is an unchanged file.
+# At another scale only the host dialog, named by the scale.
 if [ -n "$docs" ]; then
   mkdir -p "$docs"
-  for pair in "side-by-side:host-dialog" "settings:settings-window"; do
+  pairs=("side-by-side:host-dialog" "settings:settings-window")
+  [ "$dpi" -eq 96 ] || pairs=("side-by-side:host-dialog-$scale")
+  for pair in "${pairs[@]}"; do
     from="$out/x64/${pair%%:*}.png"
     to="$docs/${pair#*:}.png"
     crop=()

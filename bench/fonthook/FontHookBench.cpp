@@ -5,7 +5,9 @@
 // loaded by the stand-in host); and the hook's decision alone, with GDI
 // replaced by a stub. Each figure is printed beside its floor: what the least
 // hook through the same hooking layer costs (one that only calls on, and one
-// that only hands GDI a copy of the request).
+// that only hands GDI a copy of the request). The decisions come at 96 and at
+// 144 DPI: the system's DPI functions as found at installation, with the
+// system DPI they read set to each (a thread's own query runs as it is).
 #include <windows.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "SettingsFiles.h"
 #include "StandInHost.h"
 #include "detours.h"
+#include "fonthook/DialogFontDpi.h"
 #include "fonthook/FontHook.h"
 #include "settings/ActiveFontCell.h"
 #include "settings/FontSettings.h"
@@ -36,11 +39,11 @@ void Print(const std::string& name, double value, const char* unit) {
   bench::PrintFigure(("fonthook." + name).c_str(), value, unit);
 }
 
-LOGFONTW Request(LONG height) {
+LOGFONTW Request(LONG height, const wchar_t* face = L"MS Shell Dlg") {
   LOGFONTW r{};
   r.lfHeight = height;
   r.lfCharSet = DEFAULT_CHARSET;
-  std::wcscpy(r.lfFaceName, L"MS Shell Dlg");
+  std::wcscpy(r.lfFaceName, face);
   return r;
 }
 
@@ -156,14 +159,33 @@ HFONT WINAPI CopyingDecision(const LOGFONTW* request) {
   return RealCreateFontIndirectW(&copy);
 }
 
-double CallNs(CreateFontFn call, const LOGFONTW& request) {
+template <typename Call>
+double EachNs(Call call, int perRound) {
   double best = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     const double start = NowNs();
-    for (int i = 0; i < kDecisionsPerRound; ++i) call(&request);
-    best = std::min(best, (NowNs() - start) / kDecisionsPerRound);
+    for (int i = 0; i < perRound; ++i) call();
+    best = std::min(best, (NowNs() - start) / perRound);
   }
   return best;
+}
+
+double CallNs(CreateFontFn call, const LOGFONTW& request, int perRound = kDecisionsPerRound) {
+  return EachNs([&] { call(&request); }, perRound);
+}
+
+// The monitors' walk is a system query of its own, far dearer than a
+// decision: fewer calls a round.
+constexpr int kWalksPerRound = 2000;
+
+bool NeverMatches(int dpi, void*) {
+  g_sink = dpi;
+  return false;
+}
+
+BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
 }
 
 bool Substituted(CreateFontFn create, const LOGFONTW& request) {
@@ -180,19 +202,51 @@ int main() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   SetThreadAffinityMask(GetCurrentThread(), 1);
   const CreateFontFn gdi = GdiByName();
-  const LOGFONTW passed = Request(-12);  // the whole face compared, then the height refused
+  // Another face at the standard height: the whole face compared, and refused.
+  const LOGFONTW passed = Request(-11, L"Tahoma");
   const LOGFONTW matched = Request(-11);
+  // The standard face at 9 points, and at 8 points at 144 DPI.
+  const LOGFONTW dialogFaceOtherHeight = Request(-12);
+  const LOGFONTW dialogFaceOtherHeight144 = Request(-18);
+  const LOGFONTW matched144 = Request(-16);
 
   // The hook's decision, with FontHook from the same sources as the DLL and
   // GDI replaced by a stub whose own call cost is taken off.
   RealCreateFontIndirectW = &StubCreateFont;
   FontSettings.activeFont = FontSpec{-21, 9, 700, "Courier New"};
   PublishActiveFont();
+  ResolveDpiSources();
+  DpiSources& sources = HookDpiSources;
+  const int screenDpi = sources.systemDpi;
   const double stub = CallNs(&StubCreateFont, passed);
-  const double decidePassed = CallNs(&FontHook, passed) - stub;
-  const double decideSubstituted = CallNs(&FontHook, matched) - stub;
   const double callingOn = CallNs(&CallingOnDecision, passed) - stub;
   const double copying = CallNs(&CopyingDecision, matched) - stub;
+  sources.systemDpi = 96;
+  const double decidePassed = CallNs(&FontHook, passed) - stub;
+  const double decideSubstituted = CallNs(&FontHook, matched) - stub;
+  const double decideDialogFaceOtherHeight = CallNs(&FontHook, dialogFaceOtherHeight, kWalksPerRound) - stub;
+  sources.systemDpi = 144;
+  const double decidePassed144 = CallNs(&FontHook, passed) - stub;
+  const double decideSubstituted144 = CallNs(&FontHook, matched144) - stub;
+  const double decideSubstituted144Minus11 = CallNs(&FontHook, matched) - stub;
+  const double decideDialogFaceOtherHeight144 =
+      CallNs(&FontHook, dialogFaceOtherHeight144, kWalksPerRound) - stub;
+  sources.systemDpi = screenDpi;
+  // The queries behind them: the thread's awareness, asked for each standard
+  // face at another height or at a system DPI other than 96, beside a call
+  // through a pointer to a function that answers at once; and the walk over
+  // the monitors, for a per-monitor thread's request that the system DPI
+  // does not explain, beside the enumeration alone.
+  DpiAwareness (*const answersAtOnce)() = [] { return DpiAwareness::PerMonitor; };
+  DpiAwareness (*volatile awarenessOf)() = sources.threadAwareness;
+  DpiAwareness (*volatile atOnce)() = answersAtOnce;
+  const double awarenessQuery = EachNs([&] { g_sink = static_cast<LONG>(awarenessOf()); }, kDecisionsPerRound);
+  const double awarenessFloor = EachNs([&] { g_sink = static_cast<LONG>(atOnce()); }, kDecisionsPerRound);
+  const double monitorWalk = EachNs([&] { sources.visitMonitorDpis(&NeverMatches, nullptr); }, kWalksPerRound);
+  int monitors = 0;
+  const double monitorEnumeration =
+      EachNs([&] { EnumDisplayMonitors(nullptr, nullptr, &CountMonitor, reinterpret_cast<LPARAM>(&monitors)); },
+             kWalksPerRound);
   // Its largest part: one consistent read of the published active font into
   // the record for GDI.
   double read = 1e30;
@@ -273,10 +327,22 @@ int main() {
   Print("pair_plugin_substituted", plugin[1], "ns");
   Print("plugin_passed_on_overhead", percent(plugin[0], unhookedPassed), "%");
   Print("plugin_substituted_overhead", percent(plugin[1], unhookedMatched), "%");
+  // Another face passed on, at 96 and 144 DPI alike.
   Print("decision_passed_on", decidePassed, "ns");
+  Print("decision_passed_on_dpi144", decidePassed144, "ns");
   Print("decision_passed_on_floor", callingOn, "ns");
   Print("decision_substituted", decideSubstituted, "ns");
+  Print("decision_substituted_dpi144", decideSubstituted144, "ns");
+  Print("decision_substituted_dpi144_minus11", decideSubstituted144Minus11, "ns");
   Print("decision_substituted_floor", copying, "ns");
+  // The standard face at a height that is not its own: under Wine every
+  // thread is per-monitor aware, so this takes the walk over the monitors.
+  Print("decision_dialog_face_other_height_passed_on", decideDialogFaceOtherHeight, "ns");
+  Print("decision_dialog_face_other_height_passed_on_dpi144", decideDialogFaceOtherHeight144, "ns");
+  Print("dpi_thread_awareness_query", awarenessQuery, "ns");
+  Print("dpi_thread_awareness_query_floor", awarenessFloor, "ns");
+  Print("dpi_monitor_walk", monitorWalk, "ns");
+  Print("dpi_monitor_walk_floor_enumeration", monitorEnumeration, "ns");
   Print("active_font_read", read, "ns");
   return 0;
 }

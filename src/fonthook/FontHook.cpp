@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fonthook/DialogFontDpi.h"
 #include "settings/ActiveFontCell.h"
+#include "settings/DisplayScale.h"
 #include "settings/FontSettings.h"
 
 namespace {
@@ -54,8 +56,6 @@ bool IsStandardDialogFace(const WCHAR* face) {
   return difference == 0;
 }
 
-bool IsReplacedHeight(LONG height) { return height == -11 || height == 0; }
-
 // The key modes look at bit 0 only: "pressed since the previous query".
 bool F12PressedSinceLastQuery() { return (GetAsyncKeyState(VK_F12) & 1) != 0; }
 
@@ -76,17 +76,18 @@ void CopyFields(LOGFONTW& to, const LOGFONTW& from, size_t field, size_t count) 
 }  // namespace
 
 // One function with the whole decision and the copy, and calls only to the
-// key query and on to GDI: measured, this beat splitting off the substitution
-// or the key modes, whose extra jumps cost more than the frame they save.
+// key query, the DPI and on to GDI: measured, this beat splitting off the
+// substitution or the key modes, whose extra jumps cost more than the frame
+// they save.
 HFONT WINAPI FontHook(const LOGFONTW* request) {
   // The key query comes first in the key modes, for every request, as the
   // user's F12 press is judged per request whatever font it asks for.
   if (!ModeLetsSubstitute() || request == nullptr) return RealCreateFontIndirectW(request);
-  // Both tests only read the record, so one branch decides them together:
-  // a bitwise and of the two, as ints, rather than a second branch.
-  if (!(static_cast<int>(IsStandardDialogFace(request->lfFaceName)) &
-        static_cast<int>(IsReplacedHeight(request->lfHeight))))
-    return RealCreateFontIndirectW(request);
+  // Every other face costs the comparison alone: the display scale is looked
+  // at only for the standard dialog face.
+  if (!IsStandardDialogFace(request->lfFaceName)) return RealCreateFontIndirectW(request);
+  const int dpi = StandardDialogFontDpi(request->lfHeight);
+  if (dpi == 0) return RealCreateFontIndirectW(request);
 
   // The caller's record stays untouched; GDI gets a copy with the active font.
   // Each byte of the copy is written once: the caller's escapement and
@@ -97,5 +98,11 @@ HFONT WINAPI FontHook(const LOGFONTW* request) {
   CopyFields(substitute, *request, offsetof(LOGFONTW, lfItalic),
              offsetof(LOGFONTW, lfFaceName) - offsetof(LOGFONTW, lfItalic));
   PublishedActiveFont.ApplyTo(substitute);
+  // The stored sizes are pixels at 96 DPI: a dialog at another scale gets
+  // them scaled, so that it looks as it does at 100 %.
+  if (dpi != kStandardDpi) {
+    substitute.lfHeight = ScaleToDpi(substitute.lfHeight, dpi);
+    substitute.lfWidth = ScaleToDpi(substitute.lfWidth, dpi);
+  }
   return RealCreateFontIndirectW(&substitute);
 }

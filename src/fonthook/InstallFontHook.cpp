@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "detours.h"
+#include "fonthook/DialogFontDpi.h"
 #include "fonthook/FontHook.h"
 #include "settings/DecimalText.h"
 
@@ -124,6 +125,11 @@ void ShowCommitError(LONG code) {
 void InstallFontHook() {
   // Bit 0 alone: Ctrl pressed since the previous query, not merely held.
   if ((GetAsyncKeyState(VK_CONTROL) & 1) != 0) return;
+
+  // Here, not in the hook: finding the DPI functions may load a library, and
+  // the hook may run under the loader lock. Before the commit, so that the
+  // first request the hook sees is judged at its real display scale.
+  ResolveDpiSources();
 
   ThreadHandles otherThreads;
   OpenOtherThreads(otherThreads);

@@ -166,4 +166,47 @@ TEST_F(DllTablesTest, ImportsNothingButWindowsSystemDlls) {
   EXPECT_EQ(pe.Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT).VirtualAddress, 0u);
 }
 
+// The display-scale functions of newer systems are found by name at run time:
+// imported, they would keep the DLL from loading on a system without them.
+TEST_F(DllTablesTest, ImportsNoFunctionThatOlderWindowsLacks) {
+  static const char* const kNewer[] = {
+      "GetThreadDpiAwarenessContext", "GetAwarenessFromDpiAwarenessContext", "SetThreadDpiAwarenessContext",
+      "GetDpiForSystem",              "GetDpiForWindow",                     "GetSystemMetricsForDpi",
+      "AdjustWindowRectExForDpi",     "SystemParametersInfoForDpi",          "GetDpiForMonitor",
+      "GetProcessDpiAwareness",       "SetProcessDpiAwarenessContext",       "GetSystemDpiForProcess"};
+  const bool wide = pe.Machine() == IMAGE_FILE_MACHINE_AMD64;
+  const IMAGE_DATA_DIRECTORY dir = pe.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+  int names = 0;
+  bool readGdiFunction = false;
+  for (DWORD at = dir.VirtualAddress;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    const auto* d = pe.AtRva<IMAGE_IMPORT_DESCRIPTOR>(at);
+    ASSERT_NE(d, nullptr) << "the import table runs out of the file";
+    if (d->Name == 0) break;
+    const DWORD thunks = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
+    for (DWORD slot = thunks;; slot += wide ? 8 : 4) {
+      uint64_t entry = 0;
+      if (wide) {
+        const auto* e = pe.AtRva<uint64_t>(slot);
+        ASSERT_NE(e, nullptr) << "the thunks of " << pe.StringAt(d->Name) << " run out of the file";
+        entry = *e;
+      } else {
+        const auto* e = pe.AtRva<uint32_t>(slot);
+        ASSERT_NE(e, nullptr) << "the thunks of " << pe.StringAt(d->Name) << " run out of the file";
+        entry = *e;
+      }
+      if (entry == 0) break;
+      const bool byOrdinal = wide ? (entry >> 63) != 0 : (entry >> 31) != 0;
+      if (byOrdinal) continue;
+      // IMAGE_IMPORT_BY_NAME: a two-byte hint, then the name.
+      const std::string name = pe.StringAt(static_cast<DWORD>(entry) + 2);
+      ++names;
+      readGdiFunction = readGdiFunction || name == "CreateFontIndirectW";
+      for (const char* newer : kNewer) EXPECT_NE(name, newer) << "imported from " << pe.StringAt(d->Name);
+    }
+  }
+  EXPECT_GT(names, 0) << "no function imported by name was read";
+  // The function the hook detours is imported by name: the names were read right.
+  EXPECT_TRUE(readGdiFunction);
+}
+
 }  // namespace

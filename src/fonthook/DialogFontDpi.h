@@ -1,0 +1,45 @@
+#pragma once
+// At which display scale a request for the standard dialog font is made.
+//
+// The dialog manager asks for "MS Shell Dlg" 8 pt at the DPI of the thread
+// that makes the dialog: -11 at 96, -16 at 144. Which DPI that is depends on
+// the thread's awareness: an unaware thread is told 96 and its windows are
+// stretched; a system-aware thread makes its fonts at the system DPI; a
+// per-monitor-aware one at the DPI of the monitor its window is on. The
+// sources of those facts sit behind function pointers so that tests can play
+// any of them, monitors of different DPIs included.
+#include <windows.h>
+
+enum class DpiAwareness : int { Unaware = 0, System = 1, PerMonitor = 2 };
+
+// Called with each monitor's DPI; true stops the walk.
+using MonitorDpiVisitor = bool (*)(int dpi, void* context);
+
+struct DpiSources {
+  // The calling thread's awareness: it may change at any time, so it is asked
+  // per request.
+  DpiAwareness (*threadAwareness)();
+  // The system DPI, fixed for the life of the process: read once.
+  int systemDpi;
+  // Walks the attached monitors' DPIs until `visit` returns true; returns
+  // whether it did.
+  bool (*visitMonitorDpis)(MonitorDpiVisitor visit, void* context);
+};
+
+// What FontHook asks. Until ResolveDpiSources runs, every thread is at 96.
+extern DpiSources HookDpiSources;
+
+// Finds the system's DPI functions and reads the system DPI. Loads a library
+// where the system has the monitor query in one not yet loaded: call it where
+// loading is allowed (never from the hook, which may run under the loader
+// lock), before the hook is installed.
+void ResolveDpiSources();
+
+// "MS Shell Dlg" at `height`: the DPI at which that is the standard dialog
+// font for the calling thread, or 0 when it is not the standard dialog font.
+// -11 and 0 are the standard dialog font in every thread, at the thread's own
+// DPI (a per-monitor thread's is taken as the system's).
+int StandardDialogFontDpi(LONG height);
+
+// The height a font of `points` points asks for at `dpi`.
+inline LONG PointsToHeight(int points, int dpi) { return -MulDiv(points, dpi, 72); }
