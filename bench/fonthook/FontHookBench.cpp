@@ -224,13 +224,16 @@ int main() {
   sources.systemDpi = 96;
   const double decidePassed = CallNs(&FontHook, passed) - stub;
   const double decideSubstituted = CallNs(&FontHook, matched) - stub;
-  const double decideDialogFaceOtherHeight = CallNs(&FontHook, dialogFaceOtherHeight, kWalksPerRound) - stub;
+  // Answered from the monitors' DPIs as last walked, and walked again each
+  // time the last walk grows old enough: that walk's cost is in the figure,
+  // spread over the calls between walks.
+  const double decideDialogFaceOtherHeight = CallNs(&FontHook, dialogFaceOtherHeight) - stub;
   sources.systemDpi = 144;
   const double decidePassed144 = CallNs(&FontHook, passed) - stub;
   const double decideSubstituted144 = CallNs(&FontHook, matched144) - stub;
   const double decideSubstituted144Minus11 = CallNs(&FontHook, matched) - stub;
   const double decideDialogFaceOtherHeight144 =
-      CallNs(&FontHook, dialogFaceOtherHeight144, kWalksPerRound) - stub;
+      CallNs(&FontHook, dialogFaceOtherHeight144) - stub;
   sources.systemDpi = screenDpi;
   // The queries behind them: the thread's awareness, asked for each standard
   // face at another height or at a system DPI other than 96, beside a call
@@ -336,7 +339,8 @@ int main() {
   Print("decision_substituted_dpi144_minus11", decideSubstituted144Minus11, "ns");
   Print("decision_substituted_floor", copying, "ns");
   // The standard face at a height that is not its own: under Wine every
-  // thread is per-monitor aware, so this takes the walk over the monitors.
+  // thread is per-monitor aware, so this looks at the monitors' DPIs as last
+  // walked, and walks them again once the last walk is kMonitorRewalkMs old.
   Print("decision_dialog_face_other_height_passed_on", decideDialogFaceOtherHeight, "ns");
   Print("decision_dialog_face_other_height_passed_on_dpi144", decideDialogFaceOtherHeight144, "ns");
   Print("dpi_thread_awareness_query", awarenessQuery, "ns");

@@ -1,5 +1,8 @@
 #include "fonthook/DialogFontDpi.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "settings/DisplayScale.h"
 
 namespace {
@@ -81,9 +84,81 @@ int SystemDpi(GetDpiForSystemFn dpiForSystem, SetThreadDpiAwarenessContextFn set
   return dpi > 0 ? dpi : kStandardDpi;
 }
 
+// The DPIs of the monitors as last walked, shared by every thread that asks.
+// Each entry is one word, the DPI above the height of the standard dialog
+// font at it, so that a reader never pairs one walk's DPI with another's
+// height. Two threads may walk at once and interleave their entries: every
+// entry is still a DPI some monitor had a moment ago, which is all a walk
+// promises anyway.
+constexpr int kKeptDpis = 8;
+constexpr int kMoreThanKept = kKeptDpis + 1;  // the count when some did not fit
+std::atomic<uint32_t> g_keptDpis[kKeptDpis];
+std::atomic<int> g_keptCount{0};
+std::atomic<DWORD> g_lastWalkMs{0};
+
+uint32_t KeptEntry(int dpi) {
+  return static_cast<uint32_t>(dpi) << 16 | (0u - static_cast<uint32_t>(PointsToHeight(kStandardDialogPoints, dpi)));
+}
+
+// The height's magnitude as kept; one that does not fit 16 bits matches none.
+uint32_t KeptHeight(LONG height) { return 0u - static_cast<uint32_t>(height); }
+
+struct Walked {
+  LONG height;
+  int dpi;  // of the first monitor whose standard dialog font is `height`
+  int count;
+  bool moreThanKept;
+  uint32_t entries[kKeptDpis];
+};
+
+bool KeepMonitorDpi(int dpi, void* context) {
+  auto* walked = static_cast<Walked*>(context);
+  if (dpi <= 0 || dpi > 0xFFFF) return false;  // no scale a monitor has
+  const uint32_t entry = KeptEntry(dpi);
+  if (walked->dpi == 0 && (entry & 0xFFFF) == KeptHeight(walked->height)) walked->dpi = dpi;
+  for (int i = 0; i < walked->count; ++i)
+    if (walked->entries[i] == entry) return false;
+  if (walked->count < kKeptDpis)
+    walked->entries[walked->count++] = entry;
+  else
+    walked->moreThanKept = true;
+  return false;
+}
+
+// Walks every monitor, keeps their DPIs and answers for `height` as the walk
+// found them.
+int WalkAndKeep(const DpiSources& sources, LONG height) {
+  const DWORD started = sources.tickMs();
+  Walked walked{height, 0, 0, false, {}};
+  sources.visitMonitorDpis(&KeepMonitorDpi, &walked);
+  for (int i = 0; i < walked.count; ++i) g_keptDpis[i].store(walked.entries[i], std::memory_order_relaxed);
+  g_keptCount.store(walked.moreThanKept ? kMoreThanKept : walked.count, std::memory_order_release);
+  g_lastWalkMs.store(started, std::memory_order_relaxed);
+  return walked.dpi;
+}
+
+// A per-monitor thread's request that the system DPI does not explain: the
+// kept DPIs first; the monitors again when none explains it and the last walk
+// is old enough, or when there were more DPIs than are kept.
+int MonitorDpiFor(const DpiSources& sources, LONG height) {
+  const int count = g_keptCount.load(std::memory_order_acquire);
+  const int kept = count < kKeptDpis ? count : kKeptDpis;
+  const uint32_t wanted = KeptHeight(height);
+  for (int i = 0; i < kept; ++i) {
+    const uint32_t entry = g_keptDpis[i].load(std::memory_order_relaxed);
+    if ((entry & 0xFFFF) == wanted) return static_cast<int>(entry >> 16);
+  }
+  if (count != kMoreThanKept &&
+      sources.tickMs() - g_lastWalkMs.load(std::memory_order_relaxed) < kMonitorRewalkMs)
+    return 0;
+  return WalkAndKeep(sources, height);
+}
+
 }  // namespace
 
-DpiSources HookDpiSources = {&AlwaysUnaware, kStandardDpi, &NoMonitors};
+DpiSources HookDpiSources = {&AlwaysUnaware, kStandardDpi, &NoMonitors, &GetTickCount};
+
+void RefreshMonitorDpis() { WalkAndKeep(HookDpiSources, 0); }
 
 void ResolveDpiSources() {
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -93,19 +168,21 @@ void ResolveDpiSources() {
   if (threadContext == nullptr || awarenessOf == nullptr || dpiForSystem == nullptr) {
     // No per-thread awareness: the whole process makes its dialogs at the
     // screen's DPI as GDI reports it to the process.
-    HookDpiSources = {&AlwaysSystemAware, ScreenLogPixelsY(), &NoMonitors};
+    HookDpiSources = {&AlwaysSystemAware, ScreenLogPixelsY(), &NoMonitors, &GetTickCount};
+    RefreshMonitorDpis();
     return;
   }
   g_threadContext = threadContext;
   g_awarenessOf = awarenessOf;
   DpiSources sources{&CallingThreadAwareness,
                      SystemDpi(dpiForSystem, Lookup<SetThreadDpiAwarenessContextFn>(user32, "SetThreadDpiAwarenessContext")),
-                     &NoMonitors};
+                     &NoMonitors, &GetTickCount};
   // Stays loaded: the hook calls into it for the rest of the process.
   g_dpiForMonitor = Lookup<GetDpiForMonitorFn>(LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32),
                                                "GetDpiForMonitor");
   if (g_dpiForMonitor != nullptr) sources.visitMonitorDpis = &VisitAttachedMonitorDpis;
   HookDpiSources = sources;
+  RefreshMonitorDpis();
 }
 
 int StandardDialogFontDpi(LONG height) {
@@ -120,17 +197,5 @@ int StandardDialogFontDpi(LONG height) {
   if (awareness == DpiAwareness::Unaware) return 0;
   if (height == PointsToHeight(kStandardDialogPoints, sources.systemDpi)) return sources.systemDpi;
   if (awareness != DpiAwareness::PerMonitor) return 0;
-  struct Match {
-    LONG height;
-    int dpi;
-  } match{height, 0};
-  sources.visitMonitorDpis(
-      [](int dpi, void* context) {
-        auto* m = static_cast<Match*>(context);
-        if (PointsToHeight(kStandardDialogPoints, dpi) != m->height) return false;
-        m->dpi = dpi;
-        return true;
-      },
-      &match);
-  return match.dpi;
+  return MonitorDpiFor(sources, height);
 }

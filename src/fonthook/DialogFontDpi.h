@@ -24,6 +24,9 @@ struct DpiSources {
   // Walks the attached monitors' DPIs until `visit` returns true; returns
   // whether it did.
   bool (*visitMonitorDpis)(MonitorDpiVisitor visit, void* context);
+  // Milliseconds from any fixed point, wrapping: tells when the monitors'
+  // DPIs as last walked are old enough to walk again.
+  DWORD(WINAPI* tickMs)();
 };
 
 // What FontHook asks. Until ResolveDpiSources runs, every thread is at 96.
@@ -34,6 +37,17 @@ extern DpiSources HookDpiSources;
 // loading is allowed (never from the hook, which may run under the loader
 // lock), before the hook is installed.
 void ResolveDpiSources();
+
+// Walks the monitors of HookDpiSources now and keeps their DPIs for the
+// requests to come: ResolveDpiSources does so, and whoever replaces
+// HookDpiSources must too. A request that none of the kept DPIs explains
+// walks again only when the last walk is older than kMonitorRewalkMs.
+void RefreshMonitorDpis();
+// Long enough that a stream of "MS Shell Dlg" at some other height costs a
+// walk each tenth of a second at most; short enough that the fonts a window
+// remakes for its monitor's new DPI, which it does as soon as it is told of
+// the change, are still seen at that DPI.
+constexpr DWORD kMonitorRewalkMs = 100;
 
 // "MS Shell Dlg" at `height`: the DPI at which that is the standard dialog
 // font for the calling thread, or 0 when it is not the standard dialog font.

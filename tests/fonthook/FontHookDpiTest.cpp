@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "FontHookFixture.h"
@@ -20,6 +21,7 @@ DpiAwareness g_awareness = A::Unaware;
 std::vector<int> g_monitorDpis;
 int g_awarenessQueries = 0;
 int g_monitorWalks = 0;
+DWORD g_nowMs = 0;
 
 DpiAwareness PlayedAwareness() {
   ++g_awarenessQueries;
@@ -33,6 +35,8 @@ bool PlayedMonitors(MonitorDpiVisitor visit, void* context) {
   return false;
 }
 
+DWORD WINAPI PlayedTick() { return g_nowMs; }
+
 class FontHookDpiFixture : public FontHookFixture {
  protected:
   void SetUp() override {
@@ -43,12 +47,18 @@ class FontHookDpiFixture : public FontHookFixture {
   }
   void TearDown() override {
     HookDpiSources = saved_;
+    RefreshMonitorDpis();
     FontHookFixture::TearDown();
   }
+  // As installation leaves them: the monitors walked once, just now.
   static void Play(DpiAwareness awareness, int systemDpi, std::vector<int> monitors) {
     g_awareness = awareness;
     g_monitorDpis = std::move(monitors);
-    HookDpiSources = DpiSources{&PlayedAwareness, systemDpi, &PlayedMonitors};
+    g_nowMs = 0xFFFFFFF0;  // the clock wraps during the test
+    HookDpiSources = DpiSources{&PlayedAwareness, systemDpi, &PlayedMonitors, &PlayedTick};
+    RefreshMonitorDpis();
+    g_awarenessQueries = 0;
+    g_monitorWalks = 0;
   }
 
  private:
@@ -213,29 +223,76 @@ TEST_F(FontHookDpiFixture, OtherFacesAskNothingAboutTheDisplay) {
   EXPECT_EQ(g_monitorWalks, 0);
 }
 
-// Only a per-monitor thread's request that is neither -11, 0 nor the system
-// DPI's height walks the monitors; at 96 a request at -11 or 0 asks nothing.
-TEST_F(FontHookDpiFixture, TheMonitorsAreWalkedOnlyWhenTheSystemDpiDoesNotAnswer) {
+// Only a per-monitor thread's request that is neither -11, 0, the system
+// DPI's height nor a monitor's as last walked walks the monitors, and only
+// once the last walk is old enough; at 96 a request at -11 or 0 asks nothing.
+TEST_F(FontHookDpiFixture, TheMonitorsAreWalkedOnlyWhenNothingKnownAnswers) {
   struct Walk {
     DpiAwareness awareness;
     int systemDpi;
     LONG height;
+    DWORD msSinceWalk;
     int awarenessQueries;
     int monitorWalks;
   };
+  constexpr DWORD kOld = kMonitorRewalkMs;
   const Walk walks[] = {
-      {A::PerMonitor, 96, -11, 0, 0},  {A::PerMonitor, 96, 0, 0, 0},     {A::PerMonitor, 144, -11, 1, 0},
-      {A::PerMonitor, 144, -16, 1, 0}, {A::PerMonitor, 144, -21, 1, 1},  {A::PerMonitor, 144, 12, 0, 0},
-      {A::System, 144, -21, 1, 0},     {A::Unaware, 144, -16, 1, 0},
+      {A::PerMonitor, 96, -11, kOld, 0, 0},  {A::PerMonitor, 96, 0, kOld, 0, 0},
+      {A::PerMonitor, 144, -11, kOld, 1, 0}, {A::PerMonitor, 144, -16, kOld, 1, 0},
+      {A::PerMonitor, 144, -21, kOld, 1, 1}, {A::PerMonitor, 144, 12, kOld, 0, 0},
+      {A::System, 144, -21, kOld, 1, 0},     {A::Unaware, 144, -16, kOld, 1, 0},
+      // A monitor's DPI as last walked answers at once, however old the walk.
+      {A::PerMonitor, 96, -16, 0, 1, 0},     {A::PerMonitor, 96, -16, 60000, 1, 0},
+      // Nothing answers, and the last walk is too recent to walk again.
+      {A::PerMonitor, 144, -21, 0, 1, 0},    {A::PerMonitor, 96, -12, kOld - 1, 1, 0},
+      {A::PerMonitor, 96, -12, kOld, 1, 1},
   };
   for (const Walk& w : walks) {
     Play(w.awareness, w.systemDpi, {96, 144});
-    g_awarenessQueries = 0;
-    g_monitorWalks = 0;
+    g_nowMs += w.msSinceWalk;
     g_gdi = GdiCall{};
     Call(Request(L"MS Shell Dlg", w.height));
-    EXPECT_EQ(g_awarenessQueries, w.awarenessQueries) << int(w.awareness) << " " << w.systemDpi << " " << w.height;
-    EXPECT_EQ(g_monitorWalks, w.monitorWalks) << int(w.awareness) << " " << w.systemDpi << " " << w.height;
+    const std::string at = std::to_string(int(w.awareness)) + " " + std::to_string(w.systemDpi) + " " +
+                           std::to_string(w.height) + " " + std::to_string(w.msSinceWalk);
+    EXPECT_EQ(g_awarenessQueries, w.awarenessQueries) << at;
+    EXPECT_EQ(g_monitorWalks, w.monitorWalks) << at;
+  }
+}
+
+// A monitor whose DPI changes: its new DPI is seen by the first request that
+// nothing known answers once the last walk is old enough, and kept from then
+// on; a stream of requests at some other height costs one walk an interval.
+TEST_F(FontHookDpiFixture, AMonitorsNewDpiIsSeenOnceTheLastWalkIsOldEnough) {
+  struct Step {
+    DWORD msLater;
+    LONG height;
+    int substitutedAt;  // 0: passed on
+    int walksSoFar;
+  };
+  const Step steps[] = {
+      {0, -16, 144, 0},                  // the monitor at 144, as walked at installation
+      {kMonitorRewalkMs - 1, -21, 0, 0}, // now at 192, but the walk is too recent
+      {1, -21, 192, 1},                  // walked again: found
+      {0, -21, 192, 1},                  // and kept
+      {0, -16, 0, 1},                    // 144 is gone with the walk
+      {1, -12, 0, 1},
+      {kMonitorRewalkMs - 2, -12, 0, 1},
+      {1, -12, 0, 2},
+      {kMonitorRewalkMs, -21, 192, 2},
+  };
+  Play(A::PerMonitor, 96, {96, 144});
+  g_monitorDpis = {96, 192};
+  for (const Step& s : steps) {
+    g_nowMs += s.msLater;
+    g_gdi = GdiCall{};
+    const LOGFONTW request = Request(L"MS Shell Dlg", s.height);
+    Call(request);
+    const std::string at = std::to_string(&s - steps);
+    if (s.substitutedAt == 0)
+      EXPECT_TRUE(PassedOn(request)) << at;
+    else
+      EXPECT_EQ(g_gdi.record.lfHeight, ScaledActive(s.substitutedAt).height) << at;
+    EXPECT_EQ(g_monitorWalks, s.walksSoFar) << at;
   }
 }
 
