@@ -7,9 +7,11 @@
 # that a failing order can be run again as it was: GLINTWORK_TEST_SEED=<seed>
 # in the environment runs with that seed. A program that printed nothing at
 # all (under Wine: it was never started) runs once more with the same seed,
-# and its result says so. RESULTS gets one line per run, which
+# and its result says so, as it does when a case's own process had to be
+# started once more. RESULTS gets one line per run, which
 # scripts/test.sh adds up: column, row, shard, cases ran, passed, skipped,
-# failed, seed, whether it ran again, entry, the failed cases.
+# failed, seed, whether it ran again (1: the program, 2: a case's own
+# process), entry, the failed cases.
 foreach(var PROGRAM ENTRY ROW COLUMN)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "RunProgram.cmake: ${var} is not set")
@@ -63,6 +65,11 @@ foreach(attempt 1 2)
   set(retried 1)
 endforeach()
 message("${output}")
+# A case that runs in a process of its own whose process Wine did not start
+# at first, and which was started once more (tests/support/OwnProcess.cpp).
+if(output MATCHES "Wine did not start the process of its own for ")
+  set(retried 2)
+endif()
 
 # The program's own closing lines; a case's output (a child process's, quoted
 # in a failure) comes before them, so the last of each is the program's.
