@@ -60,8 +60,8 @@ fi
 cd "$all"
 # No test gets a second run: a test that fails now and then is a fault to be
 # found. (A program that Wine did not start at all runs once more, with the
-# same seed, and is named below, as is one whose case's own process Wine did
-# not start at first.)
+# same seed, and is named below, as is one that had a child process of its
+# own started once more.)
 set +e
 ctest --output-on-failure --timeout 300 -j "$jobs" --resource-spec-file "$all/wine-slots.json" \
   ${form[@]+"${form[@]}"} ${ctest_args[@]+"${ctest_args[@]}"} 2>&1 | tee "$all/ctest.log"
@@ -80,7 +80,7 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' '
     if ($4 == "?") unknown[row, col] = 1; else cases[row, col] += $4
     if ($4 != "?") { ran += $4; passed += $5; skipped += $6; failed += $7 }
     if ($9 == 1) again = again "  " $10 " (seed " $8 ")\n"
-    if ($9 == 2) again = again "  " $10 " (seed " $8 "): a case'"'"'s process of its own\n"
+    if ($9 == 2) again = again "  " $10 " (seed " $8 "): a child process it started\n"
     if ($7 != 0) failures = failures "  " $10 ", seed " $8 ": " $11 "\n"
     if ($4 == "?") failures = failures "  " $10 ": ended without its summary, seed " $8 "\n"
   }
@@ -100,7 +100,7 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' '
     }
     printf "%d cases ran: %d passed, %d skipped, %d failed\n", ran, passed, skipped, failed
     if (failures != "") printf "Failed, with the seed of the order:\n%s", failures
-    printf "Started again because Wine did not start it (the program, or a case'"'"'s process of its own): %s\n", again == "" ? "none" : ""
+    printf "Started again because Wine did not start it (the program, or a child process it started): %s\n", again == "" ? "none" : ""
     printf "%s", again
   }'
 awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* sec$/ { n++; s += $(NF - 1) }

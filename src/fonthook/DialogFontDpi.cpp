@@ -187,7 +187,7 @@ void ResolveDpiSources() {
 
 int StandardDialogFontDpi(LONG height) {
   const DpiSources& sources = HookDpiSources;
-  if (height == -11 || height == 0) {
+  if (IsDialogFontHeightAtAnyDpi(height)) {
     // At a system DPI of 96 every thread is at 96, whatever its awareness.
     if (sources.systemDpi == kStandardDpi) return kStandardDpi;
     return sources.threadAwareness() == DpiAwareness::Unaware ? kStandardDpi : sources.systemDpi;

@@ -49,6 +49,10 @@ void RefreshMonitorDpis();
 // the change, are still seen at that DPI.
 constexpr DWORD kMonitorRewalkMs = 100;
 
+// -11 and 0 ask for the standard dialog font whatever the DPI: the font hook
+// gives them the active font at the requesting thread's own DPI.
+inline bool IsDialogFontHeightAtAnyDpi(LONG height) { return height == -11 || height == 0; }
+
 // "MS Shell Dlg" at `height`: the DPI at which that is the standard dialog
 // font for the calling thread, or 0 when it is not the standard dialog font.
 // -11 and 0 are the standard dialog font in every thread, at the thread's own

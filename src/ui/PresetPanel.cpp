@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "fonthook/DialogFontDpi.h"
 #include "settings/DecimalText.h"
 #include "settings/DisplayScale.h"
 #include "settings/WidenFaceName.h"
@@ -20,7 +21,7 @@ void SetDecimal(HWND field, int32_t value) { SetWindowTextA(field, DecimalText<c
 // it makes the active font for the calling thread's DPI itself. Scaled, -11
 // would become a height that no dialog asks for.
 bool IsStandardDialogRequest(const std::string& face, int32_t height) {
-  return (height == -11 || height == 0) && face == kStandardDialogFace;
+  return IsDialogFontHeightAtAnyDpi(height) && face == kStandardDialogFace;
 }
 
 }  // namespace

@@ -155,10 +155,11 @@ void ChoosePresetFont(const SettingsControls& controls, int n) {
   if (!ChooseFontA(&chooser)) return;
 
   // Meanwhile the window that asked may have ended (CANCEL, SAVE, the host
-  // destroying its main window) and another may have been opened, which
-  // reloaded the file. Its answer then belongs to no window: kept in memory,
-  // the next save from anywhere would write it.
-  if (!IsWindow(controls.window) || controls.window != SettingsWindowHandle()) return;
+  // destroying its main window; its WM_DESTROY clears the settings window's
+  // handle) and another may have been opened, which reloaded the file. Its
+  // answer then belongs to no window: kept in memory, the next save from
+  // anywhere would write it.
+  if (controls.window != SettingsWindowHandle()) return;
 
   FontSpec& chosen = FontSettings.presets[n - 1];
   chosen.height = ScaleFromDpi(request.lfHeight, dpi);

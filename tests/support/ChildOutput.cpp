@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "ChildStart.h"
+
 namespace testsupport {
 
 std::string RunForOutput(const std::wstring& commandLine, DWORD& exitCode) {
@@ -26,12 +28,8 @@ std::string RunForOutput(const std::wstring& commandLine, DWORD& exitCode) {
     startup.hStdOutput = writeEnd;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    // Wine on a loaded machine now and then fails to start a program at all.
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-      if (attempt > 0) Sleep(200);
-      started =
-          CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    }
+    DWORD error = 0;
+    started = StartChild(commandLine, nullptr, command.data(), true, 0, nullptr, startup, process, error);
     CloseHandle(writeEnd);
   }
   std::string text;

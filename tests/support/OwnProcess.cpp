@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ChildStart.h"
+
 namespace testsupport {
 namespace {
 
 // Set in the child's environment to the test it runs.
 constexpr wchar_t kChildVariable[] = L"GLINTWORK_OWN_PROCESS_TEST";
-
-// The start of the line printed when Wine did not start a child at first
-// (tests/support/RunProgram.cmake looks for it).
-constexpr char kNotStartedLine[] = "Wine did not start the process of its own for ";
 
 std::wstring Widen(const std::string& text) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -170,21 +168,8 @@ ChildRun RunChild(const std::string& testName, DWORD timeoutMs) {
   PROCESS_INFORMATION process{};
   std::fflush(stdout);
   std::fflush(stderr);
-  // Under load Wine now and then loses a new process before it is up, and
-  // says so as ERROR_INTERNAL_ERROR; that is no verdict on the test, so the
-  // child gets one more start, and the line below lets the run's summary name
-  // it. Any other failure to start is reported as it is.
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    run.started = CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                 environment.data(), nullptr, &startup, &process) != FALSE;
-    if (run.started) break;
-    run.startError = GetLastError();
-    if (run.startError != ERROR_INTERNAL_ERROR || attempt == 2) break;
-    std::printf("%s%s (error %lu): starting it once more\n", kNotStartedLine, testName.c_str(),
-                static_cast<unsigned long>(run.startError));
-    std::fflush(stdout);
-    Sleep(100);
-  }
+  run.started = StartChild(L"the process of its own for " + Widen(testName), program, commandLine.data(), true,
+                           CREATE_UNICODE_ENVIRONMENT, environment.data(), startup, process, run.startError);
   if (run.started) {
     CloseHandle(process.hThread);
     if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {

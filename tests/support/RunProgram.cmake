@@ -7,10 +7,10 @@
 # that a failing order can be run again as it was: GLINTWORK_TEST_SEED=<seed>
 # in the environment runs with that seed. A program that printed nothing at
 # all (under Wine: it was never started) runs once more with the same seed,
-# and its result says so, as it does when a case's own process had to be
-# started once more. RESULTS gets one line per run, which
+# and its result says so, as it does when a child process it started had to
+# be started once more. RESULTS gets one line per run, which
 # scripts/test.sh adds up: column, row, shard, cases ran, passed, skipped,
-# failed, seed, whether it ran again (1: the program, 2: a case's own
+# failed, seed, whether it ran again (1: the program, 2: a child
 # process), entry, the failed cases.
 foreach(var PROGRAM ENTRY ROW COLUMN)
   if(NOT DEFINED ${var})
@@ -65,9 +65,9 @@ foreach(attempt 1 2)
   set(retried 1)
 endforeach()
 message("${output}")
-# A case that runs in a process of its own whose process Wine did not start
-# at first, and which was started once more (tests/support/OwnProcess.cpp).
-if(output MATCHES "Wine did not start the process of its own for ")
+# A child process (a case's own, a helper) that Wine did not start at first,
+# and that was started once more (tests/support/ChildStart.h).
+if(output MATCHES "Wine did not start [^\n]*: starting it once more")
   set(retried 2)
 endif()
 
