@@ -14,6 +14,7 @@
 #include "settings/SettingsFileLock.h"
 
 using sharetest::Arch;
+using sharetest::StuckHolder;
 
 namespace {
 
@@ -78,39 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
 // may wait: an action and a start-up each return within the bound, nothing is
 // written meanwhile, and once the file is free the action's save and the
 // start's read reach it.
-class StuckHolder {
- public:
-  StuckHolder() {
-    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, &Hold, this, 0, nullptr);
-    WaitForSingleObject(ready_, 5000);
-  }
-  void Release() {
-    SetEvent(release_);
-    WaitForSingleObject(thread_, 5000);
-  }
-  ~StuckHolder() {
-    Release();
-    CloseHandle(thread_);
-    CloseHandle(ready_);
-    CloseHandle(release_);
-  }
-
- private:
-  static DWORD WINAPI Hold(void* self) {
-    auto* holder = static_cast<StuckHolder*>(self);
-    const HANDLE lock = CreateMutexW(nullptr, FALSE, kSettingsLockName);
-    WaitForSingleObject(lock, INFINITE);
-    SetEvent(holder->ready_);
-    WaitForSingleObject(holder->release_, INFINITE);
-    ReleaseMutex(lock);
-    CloseHandle(lock);
-    return 0;
-  }
-  HANDLE ready_, release_, thread_;
-};
-
 TEST_F(SharedSettingsTest, AnInstanceHoldingTheFileTooLongDelaysTheWorkButLosesNothing) {
   settingstest::PutSettingsFile(settingstest::FileText(sharetest::UsersSettings()));
   // This process holds the file for 2.5 s; meanwhile another instance starts

@@ -50,6 +50,72 @@ double ReportValue(const std::string& report, const std::string& key, double mis
   return missing;
 }
 
+HelperRun::HelperRun(Arch arch, const std::wstring& arguments)
+    : thread_([this, arch, arguments] { output_ = RunHelper(arch, arguments, exitCode_); }) {}
+
+HelperRun::~HelperRun() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string HelperRun::Finish(DWORD& exitCode) {
+  if (thread_.joinable()) thread_.join();
+  exitCode = exitCode_;
+  return output_;
+}
+
+NamedEvent::NamedEvent(const char* what) {
+  static int made = 0;
+  name_ = L"Local\\glintwork-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) + L"-";
+  for (const char* c = what; *c != 0; ++c) name_.push_back(wchar_t(*c));
+  handle_ = CreateEventW(nullptr, TRUE, FALSE, name_.c_str());
+}
+
+NamedEvent::~NamedEvent() { CloseHandle(handle_); }
+
+StuckHolder::StuckHolder() {
+  ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  thread_ = CreateThread(nullptr, 0, &Hold, this, 0, nullptr);
+  WaitForSingleObject(ready_, 5000);
+}
+
+void StuckHolder::Release() {
+  SetEvent(release_);
+  WaitForSingleObject(thread_, 5000);
+}
+
+StuckHolder::~StuckHolder() {
+  Release();
+  CloseHandle(thread_);
+  CloseHandle(ready_);
+  CloseHandle(release_);
+}
+
+DWORD WINAPI StuckHolder::Hold(void* self) {
+  auto* holder = static_cast<StuckHolder*>(self);
+  const HANDLE lock = CreateMutexW(nullptr, FALSE, kSettingsLockName);
+  WaitForSingleObject(lock, INFINITE);
+  SetEvent(holder->ready_);
+  WaitForSingleObject(holder->release_, INFINITE);
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+  return 0;
+}
+
+FileHolder::FileHolder(DWORD share)
+    : file_(CreateFileW(testsupport::SettingsFileW().c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+void FileHolder::Release() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+}
+
+std::string SettingsFileText() {
+  settingstest::ForgetCachedProfile(testsupport::SettingsFile());
+  return testsupport::ReadFile(testsupport::SettingsFileW());
+}
+
 namespace {
 
 std::string Lower(std::string s) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SettingsTexts.h"
@@ -57,5 +58,72 @@ std::string RunHelper(Arch arch, const std::wstring& arguments, DWORD& exitCode)
 
 // The helper's one-line reports: "key value key value ...".
 double ReportValue(const std::string& report, const std::string& key, double missing = -1);
+
+// A helper running on a thread of its own while the test acts on the file.
+class HelperRun {
+ public:
+  HelperRun(Arch arch, const std::wstring& arguments);
+  ~HelperRun();
+  HelperRun(const HelperRun&) = delete;
+  HelperRun& operator=(const HelperRun&) = delete;
+  // Waits for the helper's end and gives its output.
+  std::string Finish(DWORD& exitCode);
+
+ private:
+  std::thread thread_;
+  std::string output_;
+  DWORD exitCode_ = DWORD(-1);
+};
+
+// A named event of the session, manual reset, that a helper's "@signal" and
+// "@wait" steps meet by name; each name is this test process's own.
+class NamedEvent {
+ public:
+  explicit NamedEvent(const char* what);
+  ~NamedEvent();
+  NamedEvent(const NamedEvent&) = delete;
+  NamedEvent& operator=(const NamedEvent&) = delete;
+  const std::wstring& name() const { return name_; }
+  void Set() const { SetEvent(handle_); }
+  bool WaitFor(DWORD ms) const { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
+
+ private:
+  std::wstring name_;
+  HANDLE handle_;
+};
+
+// Another instance that keeps the file longer than the user-interface thread
+// may wait: a thread of this process holds the session mutex from its
+// construction until Release.
+class StuckHolder {
+ public:
+  StuckHolder();
+  void Release();
+  ~StuckHolder();
+  StuckHolder(const StuckHolder&) = delete;
+  StuckHolder& operator=(const StuckHolder&) = delete;
+
+ private:
+  static DWORD WINAPI Hold(void* self);
+  HANDLE ready_, release_, thread_;
+};
+
+// Another program (a backup or sync tool, an editor) that holds settings.ini
+// open with this sharing, from its construction until Release.
+class FileHolder {
+ public:
+  explicit FileHolder(DWORD share);
+  void Release();
+  ~FileHolder() { Release(); }
+  FileHolder(const FileHolder&) = delete;
+  FileHolder& operator=(const FileHolder&) = delete;
+  bool holding() const { return file_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE file_;
+};
+
+// The settings file's bytes as they stand, by its UTF-16 path.
+std::string SettingsFileText();
 
 }  // namespace sharetest

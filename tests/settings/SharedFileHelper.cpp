@@ -4,9 +4,21 @@
 //                                      key as its built-in fallback
 //   actions MS PERIOD [--dll PATH]     a start-up, then "Set Font to #1" to
 //                                      "#4" in turn for MS milliseconds
-//   run [--dll PATH] [--pump MS] ACTION...
-//                                      a start-up, then these actions, then
-//                                      MS milliseconds (300) of messages
+//   run [--dll PATH] [--pump MS] [--ctrl] [--loading EVENT] STEP...
+//                                      a start-up, then these steps in turn,
+//                                      then MS milliseconds (300) of messages.
+//                                      A step is an action's identifier or:
+//                                        @sleep MS     messages for MS ms
+//                                        @signal EVENT sets a named event
+//                                        @wait EVENT   messages until it is set
+//                                        @gui          opens the settings window
+//                                        @type ID TEXT WM_SETTEXT to its control
+//                                        @click ID     clicks its button
+//                                        @unload       the host's unload call
+//                                        @free         FreeLibrary of the DLL
+//                                        @end          reports and ends at once
+//                                      --ctrl: Ctrl held at start (no hook);
+//                                      --loading: set just before the entry call
 //   drive MS WRITERS STARTERS [PERIOD] [--dll-own P] [--dll-other P]
 //                                      a whole shared run (the figures), with
 //                                      WRITERS and STARTERS as letters o
@@ -16,16 +28,19 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BoxWatcher.h"
 #include "ImportPatch.h"
+#include "SettingsFiles.h"
 #include "SharedFile.h"
 #include "StandInHost.h"
 
@@ -91,6 +106,65 @@ DWORD WINAPI TimeWait(HANDLE h, DWORD ms) {
   return r;
 }
 
+// The settings error boxes as the DLL asks for them: Wine draws no topmost
+// style, so the call is what tells.
+struct BoxCall {
+  bool ownerIsMain;
+  bool captionGiven;
+  UINT type;
+  std::wstring text;
+};
+std::vector<BoxCall> boxCalls;
+HWND hostWindow = nullptr;
+using BoxW = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
+BoxW realBoxW;
+int WINAPI RecordBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  boxCalls.push_back({owner != nullptr && owner == hostWindow, caption != nullptr, type, text != nullptr ? text : L""});
+  return realBoxW(owner, text, caption, type);
+}
+
+// Each file put in place by a move: all of them, and those that put a
+// complete copy beside settings.ini over it in one step.
+int moves = 0;
+int movesOverFile = 0;
+using MoveW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+MoveW realMoveW;
+BOOL WINAPI RecordMoveW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  const BOOL moved = realMoveW(from, to, flags);
+  ++moves;
+  const std::wstring file = testsupport::SettingsFileW();
+  if (moved && from != nullptr && to != nullptr && _wcsicmp(from, (file + L".tmp").c_str()) == 0 &&
+      _wcsicmp(to, file.c_str()) == 0 && flags == (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    ++movesOverFile;
+  return moved;
+}
+
+// Ctrl held as the host starts: the font hook stays out, so nothing pins
+// the DLL and FreeLibrary unmaps it.
+using KeyState = SHORT(WINAPI*)(int);
+KeyState realKeyState;
+SHORT WINAPI CtrlHeld(int key) { return key == VK_CONTROL ? 1 : realKeyState(key); }
+
+// Access faults in or at the image of a DLL freed meanwhile: code of it that
+// still ran (a timer), even where the message loop swallows the fault.
+uintptr_t freedBase = 0;
+uintptr_t freedEnd = 0;
+std::atomic<int> faultsInFreedImage{0};
+LONG CALLBACK NoteFault(EXCEPTION_POINTERS* e) {
+  if (e->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && freedEnd != 0) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(e->ExceptionRecord->ExceptionAddress);
+    const uintptr_t target = e->ExceptionRecord->NumberParameters > 1 ? e->ExceptionRecord->ExceptionInformation[1] : 0;
+    if ((at >= freedBase && at < freedEnd) || (target >= freedBase && target < freedEnd)) ++faultsInFreedImage;
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+uintptr_t ImageSize(HMODULE m) {
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(m);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(m) + dos->e_lfanew);
+  return nt->OptionalHeader.SizeOfImage;
+}
+
 struct Watched {
   explicit Watched(HMODULE m)
       : intA(m, "kernel32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(&CountIntA)),
@@ -99,7 +173,9 @@ struct Watched {
         stringW(m, "kernel32.dll", "GetPrivateProfileStringW", reinterpret_cast<void*>(&CountStringW)),
         writeA(m, "kernel32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(&CountWriteA)),
         writeW(m, "kernel32.dll", "WritePrivateProfileStringW", reinterpret_cast<void*>(&CountWriteW)),
-        wait(m, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&TimeWait)) {
+        wait(m, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&TimeWait)),
+        box(m, "user32.dll", "MessageBoxW", reinterpret_cast<void*>(&RecordBoxW)),
+        move(m, "kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(&RecordMoveW)) {
     realIntA = reinterpret_cast<IntA>(intA.original());
     realIntW = reinterpret_cast<IntW>(intW.original());
     realStringA = reinterpret_cast<StringA>(stringA.original());
@@ -107,8 +183,10 @@ struct Watched {
     realWriteA = reinterpret_cast<WriteA>(writeA.original());
     realWriteW = reinterpret_cast<WriteW>(writeW.original());
     realWait = reinterpret_cast<Wait>(wait.original());
+    realBoxW = reinterpret_cast<BoxW>(box.original());
+    realMoveW = reinterpret_cast<MoveW>(move.original());
   }
-  ImportPatch intA, intW, stringA, stringW, writeA, writeW, wait;
+  ImportPatch intA, intW, stringA, stringW, writeA, writeW, wait, box, move;
 };
 
 // ---- the modes ------------------------------------------------------------
@@ -132,13 +210,36 @@ void Pump(DWORD ms) {
   } while (int(GetTickCount() - end) < 0);
 }
 
+bool HasFlag(int argc, wchar_t** argv, const wchar_t* name) {
+  for (int i = 1; i < argc; ++i)
+    if (std::wcscmp(argv[i], name) == 0) return true;
+  return false;
+}
+
+HANDLE NamedEvent(const std::wstring& name) { return CreateEventW(nullptr, TRUE, FALSE, name.c_str()); }
+
+// Message boxes are answered; the settings window is left to the steps.
+bool AnswerMessageBoxes(const testsupport::SeenBox& box) {
+  if (GetDlgItem(box.window, 1032) != nullptr) return false;  // the settings window's SAVE
+  testsupport::BoxWatcher::Press(box.window, GetDlgItem(box.window, IDOK) != nullptr ? IDOK : IDCANCEL);
+  return true;
+}
+
 // A start-up of the DLL with its file calls watched; boxes are answered and
 // reported.
 struct Instance {
-  explicit Instance(const std::wstring& dll) {
+  Instance(int argc, wchar_t** argv) : boxes(&AnswerMessageBoxes) {
+    const std::wstring dll = DllPath(argc, argv);
     module = LoadLibraryW(dll.c_str());
     if (module == nullptr) return;
-    watched = new Watched(module);
+    watched = std::make_unique<Watched>(module);
+    if (HasFlag(argc, argv, L"--ctrl")) {
+      ctrl = std::make_unique<ImportPatch>(module, "user32.dll", "GetAsyncKeyState", reinterpret_cast<void*>(&CtrlHeld));
+      realKeyState = reinterpret_cast<KeyState>(ctrl->original());
+    }
+    hostWindow = host.mainWindow();
+    const std::wstring loading = Argument(argc, argv, L"--loading");
+    if (!loading.empty()) SetEvent(NamedEvent(loading));
     const double start = Now();
     loaded = host.Load(dll);
     entryMs = (Now() - start) * 1e3;
@@ -150,27 +251,60 @@ struct Instance {
     return id != 0 && host.RunCommand(id);
   }
   void Report(const char* extra = "") {
-    std::printf("fallbacks %d writes %d entry_ms %.2f longest_wait_ms %.2f boxes %zu%s\n", startFallbacks, startWrites,
-                entryMs, longestWait, boxes.Seen().size(), extra);
+    std::printf("fallbacks %d writes %d entry_ms %.2f longest_wait_ms %.2f boxes %zu dll_boxes %zu moves %d "
+                "moves_over_file %d actions_ms %.2f longest_action_ms %.2f unload_ms %.2f mapped %d faults %d%s\n",
+                startFallbacks, startWrites, entryMs, longestWait, boxes.Seen().size(), boxCalls.size(), moves,
+                movesOverFile, actionsMs, longestActionMs, unloadMs, mapped, faultsInFreedImage.load(), extra);
     for (const testsupport::SeenBox& box : boxes.Seen()) {
       std::printf("box");
       for (const wchar_t c : box.text) std::printf(" %04x", unsigned(c));
       std::printf("\n");
     }
+    for (const BoxCall& call : boxCalls) {
+      std::printf("dll_box owner_main %d caption_given %d type %u text", call.ownerIsMain ? 1 : 0,
+                  call.captionGiven ? 1 : 0, call.type);
+      for (const wchar_t c : call.text) std::printf(" %04x", unsigned(c));
+      std::printf("\n");
+    }
     std::fflush(stdout);
+  }
+  // FreeLibrary for this program's reference and the host's: the imports are
+  // put back first, while the image is there.
+  void Free() {
+    ctrl.reset();
+    watched.reset();
+    const std::wstring path = DllPathOf(module);
+    freedBase = reinterpret_cast<uintptr_t>(module);
+    freedEnd = freedBase + ImageSize(module);
+    AddVectoredExceptionHandler(1, &NoteFault);
+    FreeLibrary(module);
+    FreeLibrary(module);
+    HMODULE still = nullptr;
+    mapped = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, path.c_str(), &still) && still != nullptr;
+    module = nullptr;
+  }
+  static std::wstring DllPathOf(HMODULE m) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(m, path, MAX_PATH);
+    return path;
   }
   testsupport::BoxWatcher boxes;
   testhost::StandInHost host;
   HMODULE module = nullptr;
-  Watched* watched = nullptr;
+  std::unique_ptr<Watched> watched;
+  std::unique_ptr<ImportPatch> ctrl;
   int loaded = 0;
   double entryMs = 0;
   int startFallbacks = 0;
   int startWrites = 0;
+  double actionsMs = 0;
+  double longestActionMs = 0;
+  double unloadMs = -1;
+  int mapped = -1;
 };
 
 int Start(int argc, wchar_t** argv) {
-  Instance instance(DllPath(argc, argv));
+  Instance instance(argc, argv);
   if (instance.loaded != 1) return 3;
   instance.Report();
   return 0;
@@ -180,7 +314,7 @@ int Actions(int argc, wchar_t** argv) {
   if (argc < 4) return 2;
   const DWORD ms = DWORD(_wtoi(argv[2]));
   const DWORD period = DWORD(_wtoi(argv[3]));
-  Instance instance(DllPath(argc, argv));
+  Instance instance(argc, argv);
   if (instance.loaded != 1) return 3;
   const DWORD end = GetTickCount() + ms;
   int count = 0;
@@ -200,20 +334,86 @@ int Actions(int argc, wchar_t** argv) {
   return 0;
 }
 
-int RunActions(int argc, wchar_t** argv) {
-  Instance instance(DllPath(argc, argv));
-  if (instance.loaded != 1) return 3;
-  const std::wstring pump = Argument(argc, argv, L"--pump");
-  for (int i = 2; i < argc; ++i) {
-    if (std::wcscmp(argv[i], L"--dll") == 0 || std::wcscmp(argv[i], L"--pump") == 0) {
-      ++i;
-      continue;
-    }
-    std::string identifier;
-    for (const wchar_t* c = argv[i]; *c != 0; ++c) identifier.push_back(char(*c));
-    if (!instance.Run(identifier.c_str())) return 4;
+BOOL CALLBACK FindSettingsWindow(HWND w, LPARAM found) {
+  wchar_t cls[64] = {}, caption[128] = {};
+  GetClassNameW(w, cls, 64);
+  GetWindowTextW(w, caption, 128);
+  if (std::wcscmp(cls, L"#32770") == 0 && std::wcscmp(caption, L"Harrowfen's Glintwork") == 0 && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
   }
-  Pump(pump.empty() ? 300 : DWORD(_wtoi(pump.c_str())));
+  return TRUE;
+}
+
+std::string Narrow(const wchar_t* text) {
+  std::string narrow;
+  for (const wchar_t* c = text; *c != 0; ++c) narrow.push_back(char(*c));
+  return narrow;
+}
+
+// The steps of "run", in turn; the exit code of the first that failed, or 0.
+int RunSteps(Instance& instance, int argc, wchar_t** argv) {
+  HWND window = nullptr;
+  for (int i = 2; i < argc; ++i) {
+    const std::wstring step = argv[i];
+    const auto next = [&]() -> std::wstring { return i + 1 < argc ? argv[++i] : L""; };
+    if (step == L"--dll" || step == L"--pump" || step == L"--loading") {
+      ++i;
+    } else if (step == L"--ctrl") {
+    } else if (step == L"@sleep") {
+      Pump(DWORD(_wtoi(next().c_str())));
+    } else if (step == L"@signal") {
+      SetEvent(NamedEvent(next()));
+    } else if (step == L"@wait") {
+      const HANDLE event = NamedEvent(next());
+      const DWORD end = GetTickCount() + 30000;
+      while (WaitForSingleObject(event, 0) != WAIT_OBJECT_0) {
+        if (int(GetTickCount() - end) >= 0) return 5;
+        Pump(1);
+      }
+    } else if (step == L"@gui") {
+      if (!instance.Run("HFGW_GUI")) return 4;
+      testhost::StandInHost::PumpMessages();
+      EnumThreadWindows(GetCurrentThreadId(), &FindSettingsWindow, reinterpret_cast<LPARAM>(&window));
+      if (window == nullptr) return 6;
+    } else if (step == L"@type") {
+      const int id = _wtoi(next().c_str());
+      const std::wstring text = next();
+      if (window == nullptr || GetDlgItem(window, id) == nullptr) return 6;
+      SendMessageW(GetDlgItem(window, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    } else if (step == L"@click") {
+      const int id = _wtoi(next().c_str());
+      if (window == nullptr || GetDlgItem(window, id) == nullptr) return 6;
+      SendMessageW(GetDlgItem(window, id), BM_CLICK, 0, 0);
+      testhost::StandInHost::PumpMessages();
+    } else if (step == L"@unload") {
+      const double start = Now();
+      instance.host.CallEntryWithNull();
+      instance.unloadMs = (Now() - start) * 1e3;
+    } else if (step == L"@free") {
+      instance.Free();
+    } else if (step == L"@end") {
+      return -1;
+    } else {
+      const double start = Now();
+      if (!instance.Run(Narrow(step.c_str()).c_str())) return 4;
+      const double took = (Now() - start) * 1e3;
+      instance.actionsMs += took;
+      if (took > instance.longestActionMs) instance.longestActionMs = took;
+    }
+  }
+  return 0;
+}
+
+int RunActions(int argc, wchar_t** argv) {
+  Instance instance(argc, argv);
+  if (instance.loaded != 1) return 3;
+  const int failed = RunSteps(instance, argc, argv);
+  if (failed > 0) return failed;
+  if (failed == 0) {
+    const std::wstring pump = Argument(argc, argv, L"--pump");
+    Pump(pump.empty() ? 300 : DWORD(_wtoi(pump.c_str())));
+  }
   instance.Report();
   return 0;
 }
