@@ -30,6 +30,12 @@ Settings WithPresetApplied(int n) {
   return s;
 }
 
+bool HoldsTheUsersValues(const std::string& text) {
+  for (int n = 0; n <= 4; ++n)
+    if (settingstest::CompareSections(text, n == 0 ? UsersSettings() : WithPresetApplied(n)).empty()) return true;
+  return false;
+}
+
 std::wstring HelperPath(Arch arch) {
   const std::wstring name = L"settings_share_helper.exe";
   if (arch == Arch::Own) return testhost::ProgramFolder() + name;
@@ -127,9 +133,7 @@ std::string Lower(std::string s) {
 enum class Sample { Whole, Torn, Factory, Duplicate };
 
 Sample Judge(const std::string& text) {
-  for (int n = 0; n <= 4; ++n)
-    if (settingstest::CompareSections(text, n == 0 ? UsersSettings() : WithPresetApplied(n)).empty())
-      return Sample::Whole;
+  if (HoldsTheUsersValues(text)) return Sample::Whole;
   const std::vector<settingstest::Section> sections = settingstest::ParseSections(text);
   for (size_t i = 0; i < sections.size(); ++i)
     for (size_t j = i + 1; j < sections.size(); ++j)

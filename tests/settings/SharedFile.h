@@ -18,6 +18,9 @@ namespace sharetest {
 settingstest::Settings UsersSettings();
 // The user's settings with preset n (1 to 4) applied.
 settingstest::Settings WithPresetApplied(int n);
+// Whether the text holds all 21 keys once each with the user's settings,
+// before or after one of those presets was applied.
+bool HoldsTheUsersValues(const std::string& text);
 
 enum class Arch { Own, Other };
 
