@@ -55,6 +55,11 @@ class HeldFile {
   DWORD error_;
 };
 
+bool IsFolder(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // Another program has the file (or it cannot be written at all for now):
@@ -144,6 +149,19 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   LastMeeting& last = Last();
   HeldFile held(path, GENERIC_READ);
   const bool missing = !held.open() && IsMissing(held.error());
+  if (!held.open() && IsFolder(path)) {
+    // No program holds this; it is no file, and never one to write: every
+    // key reads as its default, and what memory holds beyond that stays
+    // this instance's change.
+    last.met = true;
+    last.values = ReadSettingsFileText(path).values;
+    last.stampKnown = false;
+    if (!request.keepChanges) memory = last.values;
+    if (request.edits != nullptr)
+      for (const SettingsEdit& edit : *request.edits) edit.change(memory);
+    report.merged = true;
+    return report;
+  }
   if (!held.open() && !missing) {
     // Not the file's absence: nothing read from it could be trusted.
     report.end = SettingsStepEnd::Refused;
