@@ -24,6 +24,17 @@ using testsupport::SeenBox;
 
 namespace {
 
+// Runs the thread's messages (the settings file's retry timer among them) for
+// about this long.
+void PumpMessagesFor(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+}
+
 Font ToFont(const FontSpec& f) { return Font{f.height, f.width, f.weight, f.face}; }
 FontSpec ToSpec(const Font& f) { return FontSpec{f.height, f.width, f.weight, f.face}; }
 
@@ -375,8 +386,9 @@ TEST_F(SettingsFileTest, AnUnreadableFileGivesEveryDefaultAndSavesSilently) {
 }
 
 // A file that another handle holds without sharing can be neither read nor
-// written: the save fails silently and the new values stay in memory.
-TEST_F(SettingsFileTest, AFileThatCannotBeWrittenStaysAsItWasAndNothingIsShown) {
+// written: the changes stay in memory, nothing is shown at once, the file
+// stays whole, and once the handle lets go the timer's next try saves them.
+TEST_F(SettingsFileTest, AFileHeldWithoutSharingKeepsTheChangesUntilItIsFree) {
   LoadSettings();
   HANDLE held = CreateFileA(testsupport::SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -387,10 +399,16 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenStaysAsItWasAndNothingIsShown) 
   SaveSettings();
   EXPECT_EQ(FontSettings.activeFont, (FontSpec{-27, 14, 0, "MS Shell Dlg"}));
   ExpectPublishedIsActive();
+  PumpMessagesFor(300);
   CloseHandle(held);
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(BuiltIn()));
-  Sleep(100);
   EXPECT_TRUE(boxes.Seen().empty());
+
+  PumpMessagesFor(600);
+  Settings saved = BuiltIn();
+  saved.mode = Allowlist;
+  saved.active = {-27, 14, 0, "MS Shell Dlg"};
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(saved));
 }
 
 // ---- folders that cannot be made ----------------------------------------
