@@ -1,8 +1,11 @@
 // What the step across host instances costs: start-up's read and write-back
-// of a complete settings.ini, and one save, each beside its floor, the same
-// profile calls alone (no folder set-up, no lock); and the lock on its own,
-// taken and released with no other instance about. The plug-in's own code is
-// linked in and run on the real file of the prefix's user.
+// of a complete settings.ini, and an action's save, each beside its floor,
+// the same profile calls alone (no folder set-up, no lock, no copy); the save
+// again after another instance changed the file, which the step reads back
+// first; the replace on its own (the copy and the move over the file) beside
+// writing the same bytes in place; and the lock on its own, taken and
+// released with no other instance about. The plug-in's own code is linked in
+// and run on the real file of the prefix's user.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include "BenchClock.h"
 #include "EarlierSettingsFile.h"
 #include "SettingsFiles.h"
+#include "settings/FontActions.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFileLock.h"
 
@@ -19,17 +23,28 @@ namespace {
 
 using bench::Seconds;
 
-// The median of several rounds of many calls, in ms a call.
-template <typename Work>
-double MedianMs(int calls, Work work) {
+// The median of several rounds of many calls, in ms a call; prepare runs
+// before each call, untimed.
+template <typename Prepare, typename Work>
+double MedianMs(int calls, Prepare prepare, Work work) {
   std::vector<double> rounds;
   for (int round = 0; round < 7; ++round) {
-    const double start = Seconds();
-    for (int i = 0; i < calls; ++i) work();
-    rounds.push_back((Seconds() - start) * 1e3 / calls);
+    double timed = 0;
+    for (int i = 0; i < calls; ++i) {
+      prepare(i);
+      const double start = Seconds();
+      work(i);
+      timed += Seconds() - start;
+    }
+    rounds.push_back(timed * 1e3 / calls);
   }
   std::sort(rounds.begin(), rounds.end());
   return rounds[rounds.size() / 2];
+}
+
+template <typename Work>
+double MedianMs(int calls, Work work) {
+  return MedianMs(calls, [](int) {}, [&](int) { work(); });
 }
 
 const wchar_t* const kSections[] = {L"Default", L"1", L"2", L"3", L"4"};
@@ -49,15 +64,42 @@ void StartupProfileCalls(const wchar_t* path) {
   for (const wchar_t* s : kSections) sink = sink + GetPrivateProfileSectionW(s, section, 4096, path);
 }
 
-// A save's 21 writes.
-void SaveProfileCalls(const wchar_t* path) {
-  WritePrivateProfileStringW(L"Default", L"Mode", L"0", path);
+// An action's save in place: "Set Font to #n" writes the four keys of the
+// active font.
+void ActionProfileCalls(const wchar_t* path, int n) {
+  WritePrivateProfileStringW(L"Default", L"Height", n == 1 ? L"-8" : L"-21", path);
+  WritePrivateProfileStringW(L"Default", L"Width", n == 1 ? L"4" : L"11", path);
+  WritePrivateProfileStringW(L"Default", L"Weight", L"0", path);
+  WritePrivateProfileStringW(L"Default", L"Face", n == 1 ? L"MS Shell Dlg" : L"Tahoma", path);
+}
+
+// The 21 reads with which a step takes what another instance changed.
+void ReadProfileCalls(const wchar_t* path) {
+  volatile UINT sink = GetPrivateProfileIntW(L"Default", L"Mode", 0, path);
+  wchar_t face[64];
   for (const wchar_t* s : kSections) {
-    WritePrivateProfileStringW(s, L"Height", L"-21", path);
-    WritePrivateProfileStringW(s, L"Width", L"11", path);
-    WritePrivateProfileStringW(s, L"Weight", L"0", path);
-    WritePrivateProfileStringW(s, L"Face", s[0] == L'2' || s[0] == L'D' ? L"Tahoma" : L"MS Shell Dlg", path);
+    for (const wchar_t* key : kNumbers) sink = sink + GetPrivateProfileIntW(s, key, 0, path);
+    sink = sink + GetPrivateProfileStringW(s, L"Face", L"MS Shell Dlg", face, 64, path);
   }
+}
+
+// Another instance's save: preset 3's height changes, a new time stamp and
+// (every other time) a new size.
+void ChangeFileAsAnotherInstance(const std::string& text, int i) {
+  std::string changed = text;
+  const size_t at = changed.find("Height=-27");
+  changed.replace(at, 10, i % 2 == 0 ? "Height=-270" : "Height=-27");
+  testsupport::WriteFile(testsupport::SettingsFile(), changed);
+}
+
+std::string ReadAll(const std::wstring& path) { return testsupport::ReadFile(path); }
+
+void WriteInPlace(const std::wstring& path, const std::string& bytes) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
 }
 
 }  // namespace
@@ -69,8 +111,32 @@ int main() {
 
   bench::PrintFigure("settings_file_startup", MedianMs(50, [] { LoadAndWriteBackSettings(); }), "ms");
   bench::PrintFigure("settings_file_startup_floor", MedianMs(50, [&] { StartupProfileCalls(path.c_str()); }), "ms");
-  bench::PrintFigure("settings_file_save", MedianMs(10, [] { SaveSettings(); }), "ms");
-  bench::PrintFigure("settings_file_save_floor", MedianMs(10, [&] { SaveProfileCalls(path.c_str()); }), "ms");
+
+  // Presets 1 and 2 in turn, so that each save changes the active font.
+  const auto action = [](int i) { ApplyPreset(i % 2 + 1); };
+  const auto actionFloor = [&](int i) { ActionProfileCalls(path.c_str(), i % 2 + 1); };
+  bench::PrintFigure("settings_file_save", MedianMs(10, [](int) {}, action), "ms");
+  bench::PrintFigure("settings_file_save_floor", MedianMs(10, [](int) {}, actionFloor), "ms");
+
+  // The same after another instance's save, untimed, before each one.
+  const std::string text = ReadAll(path);
+  const auto otherSave = [&](int i) { ChangeFileAsAnotherInstance(text, i); };
+  bench::PrintFigure("settings_file_save_after_change", MedianMs(10, otherSave, action), "ms");
+  bench::PrintFigure("settings_file_save_after_change_floor", MedianMs(10, otherSave, [&](int i) {
+                       ReadProfileCalls(path.c_str());
+                       actionFloor(i);
+                     }), "ms");
+  testsupport::WriteFile(testsupport::SettingsFile(), text);
+
+  // The replace alone, beside putting the same bytes in place over the file.
+  const std::wstring copy = path + L".tmp";
+  const std::string bytes = ReadAll(path);
+  bench::PrintFigure("settings_file_replace", MedianMs(20, [&] {
+                       CopyFileW(path.c_str(), copy.c_str(), FALSE);
+                       MoveFileExW(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                     }), "ms");
+  bench::PrintFigure("settings_file_replace_floor", MedianMs(20, [&] { WriteInPlace(path, bytes); }), "ms");
+
   bench::PrintFigure("settings_file_lock", MedianMs(2000, [] { const SettingsFileLock lock; }) * 1e3, "us");
   testsupport::RemoveSettings();
   return 0;
