@@ -108,8 +108,11 @@ int main() {
   bench::PutEarlierSettingsFile(bench::kCompleteSettingsFile);
   const std::wstring path = testsupport::SettingsFileW();
   LoadAndWriteBackSettings();  // the values of the file, written back as they are
+  bench::PutEarlierSettingsFile(bench::kCompleteSettingsFile);
 
-  bench::PrintFigure("settings_file_startup", MedianMs(50, [] { LoadAndWriteBackSettings(); }), "ms");
+  // Each start meets the file as a new instance does: it reads it all.
+  bench::PrintFigure("settings_file_startup",
+                     MedianMs(50, [](int) { DropSettingsWork(); }, [](int) { LoadAndWriteBackSettings(); }), "ms");
   bench::PrintFigure("settings_file_startup_floor", MedianMs(50, [&] { StartupProfileCalls(path.c_str()); }), "ms");
 
   // Presets 1 and 2 in turn, so that each save changes the active font.
