@@ -285,7 +285,7 @@ TEST_F(KeptSettingsTest, TheUnloadCallMakesALastTryAtAWaitingSave) {
     StuckHolder holder;
     held.Set();
     ASSERT_TRUE(acted.WaitFor(30000));
-    Sleep(300);
+    Sleep(150);  // the unload call is waiting by now
   }
   const std::string report = Finish(a);
   EXPECT_GE(sharetest::ReportValue(report, "unload_ms"), 0) << report;

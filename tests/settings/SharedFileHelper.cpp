@@ -23,8 +23,10 @@
 //                                      a whole shared run (the figures), with
 //                                      WRITERS and STARTERS as letters o
 //                                      (this architecture) and x (the other)
-// Each prints one line of "key value" pairs. Every wait of the DLL in
-// WaitForSingleObject (its wait for the file) is timed on the way.
+// Each prints one line of "key value" pairs, then a "box" line for each box
+// seen and a "dll_box" line for each MessageBoxW call of the DLL. Every wait
+// of the DLL in WaitForSingleObject (its wait for the file) is timed on the
+// way, and its moves of files (MoveFileExW) are counted.
 #include <windows.h>
 #include <shellapi.h>
 
