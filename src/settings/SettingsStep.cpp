@@ -7,26 +7,19 @@
 
 namespace {
 
-// Which file a path names at a moment, and how it stood: a replace makes a
-// new file, and every write moves its time.
-struct FileStamp {
-  DWORD volume = 0, indexHigh = 0, indexLow = 0, sizeHigh = 0, sizeLow = 0;
-  FILETIME lastWrite{};
-
-  bool operator==(const FileStamp& other) const {
-    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
-           sizeHigh == other.sizeHigh && sizeLow == other.sizeLow &&
-           lastWrite.dwLowDateTime == other.lastWrite.dwLowDateTime &&
-           lastWrite.dwHighDateTime == other.lastWrite.dwHighDateTime;
+// The file's whole text, read through a handle. Settings files are small;
+// one read of it costs less than one profile call, which opens and parses
+// the file each time.
+bool ReadBytes(HANDLE file, std::string& bytes) {
+  bytes.clear();
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  char buffer[16 * 1024];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return false;
+    if (got == 0) return true;
+    bytes.append(buffer, got);
   }
-};
-
-bool StampOf(HANDLE file, FileStamp& stamp) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  stamp = FileStamp{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-                    info.nFileSizeHigh,        info.nFileSizeLow,    info.ftLastWriteTime};
-  return true;
 }
 
 // The file, held open for the step's reads. It shares everything with the
@@ -75,10 +68,10 @@ struct LastMeeting {
   // the first meeting, memory's values at library load: what memory holds
   // beyond them is this instance's change.
   StoredSettings values = LibraryLoadSettings();
-  // The file as this instance left it: when it is still so, it holds
-  // `values`, and a step need not read it again.
-  bool stampKnown = false;
-  FileStamp stamp;
+  // The file's text as this instance left it: while the file still holds
+  // exactly that, it holds `values`, and a step need not parse it again.
+  bool textKnown = false;
+  std::string text;
   // Whether it then held every key as a save writes it (faces it must not
   // rewrite aside).
   bool complete = false;
@@ -90,30 +83,18 @@ LastMeeting& Last() {
   return last;
 }
 
-// Copies the held file's bytes into `out` from the start.
-bool CopyBytes(HANDLE from, HANDLE out) {
-  if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-  char buffer[16 * 1024];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) return true;
-    DWORD wrote = 0;
-    if (!WriteFile(out, buffer, got, &wrote, nullptr) || wrote != got) return false;
-  }
-}
-
 bool WriteKeys(const wchar_t* path, const StoredSettings& values, const StoredKeySet& keys) {
   for (size_t i = 0; i < kStoredKeys.size(); ++i)
     if (keys[i] && !WriteStoredKey(path, values, kStoredKeys[i])) return false;
   return true;
 }
 
-// Writes the keys as one whole new file: the file's bytes (its encoding,
-// comments and other keys) copied beside it, the keys written to the copy,
-// the copy renamed over the file. Closes `held` before the rename. Returns
-// the error, or ERROR_SUCCESS.
-DWORD WriteWhole(const wchar_t* path, HeldFile& held, const StoredSettings& values, const StoredKeySet& keys) {
+// Writes the keys as one whole new file: the file's text (its encoding,
+// comments and other keys; none for a file that does not exist) copied
+// beside it, the keys written to the copy, the copy renamed over the file.
+// Closes `held` before the rename. Returns the error, or ERROR_SUCCESS.
+DWORD WriteWhole(const wchar_t* path, HeldFile& held, const std::string& text, const StoredSettings& values,
+                 const StoredKeySet& keys) {
   const std::wstring copy = std::wstring(path) + L".tmp";
   HANDLE out = copy.size() < MAX_PATH ? CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                                     FILE_ATTRIBUTE_NORMAL, nullptr)
@@ -121,12 +102,16 @@ DWORD WriteWhole(const wchar_t* path, HeldFile& held, const StoredSettings& valu
   if (out == INVALID_HANDLE_VALUE) {
     // The folder takes no new file: in place, as the profile functions do.
     held.Close();
+    ForgetProfileCopy(path);
     return WriteKeys(path, values, keys) ? ERROR_SUCCESS : GetLastError();
   }
-  const bool copied = !held.open() || CopyBytes(held.handle(), out);
+  DWORD wrote = 0;
+  const bool copied = text.empty() || (WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) &&
+                                       wrote == text.size());
   DWORD error = copied ? ERROR_SUCCESS : GetLastError();
   CloseHandle(out);
   held.Close();
+  if (copied) ForgetProfileCopy(copy.c_str());
   if (copied && !WriteKeys(copy.c_str(), values, keys)) error = GetLastError();
   if (error == ERROR_SUCCESS && !MoveFileExW(copy.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     error = GetLastError();
@@ -155,7 +140,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
     // this instance's change.
     last.met = true;
     last.values = ReadSettingsFileText(path).values;
-    last.stampKnown = false;
+    last.textKnown = false;
     if (!request.keepChanges) memory = last.values;
     if (request.edits != nullptr)
       for (const SettingsEdit& edit : *request.edits) edit.change(memory);
@@ -171,11 +156,16 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
 
   // What the file holds now.
   SettingsFileText now;
-  FileStamp stamp;
-  const bool stamped = held.open() && StampOf(held.handle(), stamp);
+  std::string text;
+  const bool textRead = held.open() && ReadBytes(held.handle(), text);
+  if (held.open() && !textRead) {
+    report.end = SettingsStepEnd::Refused;
+    report.error = GetLastError();
+    return report;
+  }
   if (missing) {
     now.values = memory;  // a new file is made from memory
-  } else if (last.stampKnown && last.complete && stamped && stamp == last.stamp) {
+  } else if (last.textKnown && last.complete && text == last.text) {
     now.values = last.values;
     now.canonical.set();
     now.unrepresentable = last.unrepresentable;
@@ -202,14 +192,14 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   memory = result;
   report.merged = true;
 
-  const DWORD error = write.any() ? WriteWhole(path, held, result, write) : ERROR_SUCCESS;
+  const DWORD error = write.any() ? WriteWhole(path, held, text, result, write) : ERROR_SUCCESS;
   held.Close();
   last.met = true;
   if (error != ERROR_SUCCESS) {
     // What memory holds beyond the file stays this instance's change, for
     // the next step to write.
     if (!missing) last.values = now.values;
-    last.stampKnown = false;
+    last.textKnown = false;
     if (IsRefusal(error)) {
       report.end = SettingsStepEnd::Refused;
       report.error = error;
@@ -221,11 +211,11 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   last.unrepresentable = now.unrepresentable & ~write;
   last.complete = (now.canonical | now.unrepresentable | write).all();
   if (write.any()) {
-    const HeldFile after(path, FILE_READ_ATTRIBUTES);
-    last.stampKnown = after.open() && StampOf(after.handle(), last.stamp);
+    const HeldFile after(path, GENERIC_READ);
+    last.textKnown = after.open() && ReadBytes(after.handle(), last.text);
   } else {
-    last.stampKnown = stamped;
-    last.stamp = stamp;
+    last.textKnown = textRead;
+    last.text = std::move(text);
   }
   return report;
 }

@@ -137,7 +137,10 @@ std::wstring StoredKeyText(const StoredSettings& settings, const StoredKey& key)
   return WidenFaceName(std::string(StoredFace(settings, key).c_str()));
 }
 
+void ForgetProfileCopy(const wchar_t* path) { WritePrivateProfileStringW(nullptr, nullptr, nullptr, path); }
+
 SettingsFileText ReadSettingsFileText(const wchar_t* path) {
+  ForgetProfileCopy(path);
   SettingsFileText file;
   const StoredSettings defaults = LibraryLoadSettings();
   for (size_t i = 0; i < kStoredKeys.size(); ++i) {

@@ -21,7 +21,15 @@ struct SettingsFileText {
   StoredKeySet unrepresentable;
 };
 
+// Reads the file as it stands on disk now.
 SettingsFileText ReadSettingsFileText(const wchar_t* path);
+
+// Drops whatever parsed copy of the file the profile functions keep. Wine's
+// trusts its copy while the file's time stamp is unchanged, and a file
+// replaced (or made anew) within the same clock tick keeps the stamp: its
+// next read, or a write, which writes the whole parsed copy back, would use
+// the old text. Elsewhere a harmless call ("flush the cache").
+void ForgetProfileCopy(const wchar_t* path);
 
 // The text a save writes for the key: "%i" for a number, the face up to its
 // first null.
