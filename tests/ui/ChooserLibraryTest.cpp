@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ChooseFontStandIn.h"
-#include "ImportPatch.h"
+#include "MessageBoxASpy.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
@@ -24,22 +24,6 @@ int chooserCalls = 0;
 BOOL WINAPI CancellingChooseFontA(CHOOSEFONTA*) {
   ++chooserCalls;
   return FALSE;
-}
-
-// The plug-in's message boxes, noted and passed on (Wine shows MB_TOPMOST on
-// none, so the style is checked as asked).
-struct BoxRequest {
-  HWND owner;
-  std::string text;
-  bool captionGiven;
-  UINT type;
-};
-std::vector<BoxRequest> boxRequests;
-ImportPatch* boxPatch = nullptr;
-
-int WINAPI NotingMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  boxRequests.push_back({owner, text != nullptr ? text : "", caption != nullptr, type});
-  return reinterpret_cast<int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT)>(boxPatch->original())(owner, text, caption, type);
 }
 
 std::wstring SystemLibraryPath() {
@@ -71,10 +55,8 @@ TEST_P(ChooserLibraryTest, OpensTheChooserOrSaysItCannot) {
   OpenWindowWith(kTahomaPresets);
   ASSERT_TRUE(WindowOpen());
   chooserCalls = 0;
-  boxRequests.clear();
-  ImportPatch boxes(host.module(), "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&NotingMessageBoxA));
+  const MessageBoxASpy boxes(host.module());
   ASSERT_TRUE(boxes.active()) << "the plug-in does not import MessageBoxA";
-  boxPatch = &boxes;
   ChooseFontStandIn standIn(host.module(), c.functionThere ? &CancellingChooseFontA : nullptr, c.refusal);
   ASSERT_TRUE(standIn.active()) << "the plug-in imports neither GetProcAddress nor LoadLibraryExW";
   const Panel& p = kPanels[1];
@@ -89,7 +71,6 @@ TEST_P(ChooserLibraryTest, OpensTheChooserOrSaysItCannot) {
       return true;
     });
     Click(p.chooser);
-    const std::vector<SeenBox> seen = watcher.Seen();
     // Found once and kept; what was not found is looked for again.
     const size_t openings = c.opens ? 1 : size_t(opening);
     const std::vector<LibraryRequest> requests = standIn.libraryRequests();
@@ -102,21 +83,22 @@ TEST_P(ChooserLibraryTest, OpensTheChooserOrSaysItCannot) {
     EXPECT_EQ(standIn.functionRequests(), c.refusal == LibraryRefusal::Library ? 0 : int(openings));
     if (c.opens) {
       EXPECT_EQ(chooserCalls, opening);
-      EXPECT_TRUE(boxRequests.empty());
+      EXPECT_TRUE(boxes.calls().empty());
       continue;
     }
     EXPECT_EQ(chooserCalls, 0);
-    ASSERT_EQ(boxRequests.size(), size_t(opening));
-    const BoxRequest& box = boxRequests.back();
+    ASSERT_EQ(boxes.calls().size(), size_t(opening));
+    const MessageBoxCall& box = boxes.calls().back();
     EXPECT_EQ(box.text, "The font chooser is not available: comdlg32.dll or its ChooseFontA could not be loaded.");
     EXPECT_EQ(box.owner, host.mainWindow());
     EXPECT_FALSE(box.captionGiven);
     EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR | MB_TOPMOST));
-    // It showed, and waited for its OK.
-    ASSERT_EQ(seen.size(), 1u) << "opening " << opening;
+    // It showed, and waited for its OK (the watcher notes it just after).
+    ASSERT_TRUE(watcher.WaitFor(1)) << "opening " << opening;
+    const std::vector<SeenBox> seen = watcher.Seen();
+    EXPECT_EQ(seen.size(), 1u) << "opening " << opening;
     EXPECT_TRUE(seen[0].errorIcon());
   }
-  boxPatch = nullptr;
   ASSERT_TRUE(WindowOpen());
   EXPECT_EQ(Text(p.height), std::to_string(kTahomaPresets[1].height));
   EXPECT_EQ(Text(p.faceBox), kTahomaPresets[1].face);

@@ -82,7 +82,8 @@ TEST_F(LoadedModulesTest, TheCommonDialogsAndControlsWaitForTheFontChooser) {
       return true;
     });
     Click(kPanels[0].chooser);
-    EXPECT_EQ(watcher.Seen().size(), 1u) << "no font chooser at opening " << opening;
+    // The watcher notes the chooser just after it answers it.
+    EXPECT_TRUE(watcher.WaitFor(1)) << "no font chooser at opening " << opening;
     // Kept once loaded.
     EXPECT_TRUE(Loaded(L"comdlg32.dll")) << "opening " << opening;
   }

@@ -1,9 +1,10 @@
 glintwork_add_test(NAME ui_number_field_tests SOURCES NumberFieldTest.cpp LIBS glintwork_core)
-# ImportPatch records the plug-in's calls of MessageBoxA, and ChooseFontStandIn
-# its search for ChooseFontA; FailingMalloc makes its heap fail.
+# MessageBoxASpy records the plug-in's calls of MessageBoxA, and
+# ChooseFontStandIn its search for ChooseFontA (both through ImportPatch);
+# FailingMalloc makes its heap fail.
 glintwork_add_test(NAME ui_commands_tests PLUGIN SHARDS 3
                    SOURCES SettingsWindowDriver.cpp LivePreviewTest.cpp ResetTest.cpp SaveApplyTest.cpp
-                           FontChooserTest.cpp FontChooserDriver.cpp ChooseFontStandIn.cpp ChooserLibraryTest.cpp
+                           FontChooserTest.cpp FontChooserDriver.cpp ChooseFontStandIn.cpp ChooserLibraryTest.cpp MessageBoxASpy.cpp
                            OutOfMemoryTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp
                            ${CMAKE_CURRENT_SOURCE_DIR}/../settings/FailingMalloc.cpp)
 target_include_directories(ui_commands_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
