@@ -38,9 +38,17 @@ int Start(HINSTANCE instance, PluginInfo* info, bool& handlersRegistered) {
 }  // namespace
 
 extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
-  // A null record is the host's unload call: nothing is undone, because the
-  // host may still hold addresses of our records and handlers.
-  if (info == nullptr) return 0;
+  // A null record is the host's unload call. The registrations stay, because
+  // the host may still hold addresses of our records and handlers; settings
+  // that still wait for the file get one last try, and their timer stops, so
+  // that nothing of ours runs once the host lets the library go.
+  if (info == nullptr) {
+    try {
+      FinishSettingsWork();
+    } catch (...) {
+    }
+    return 0;
+  }
 
   // No exception may unwind into the host. One (out of memory) ends the
   // start-up where it stood: settings loaded only in part register no action

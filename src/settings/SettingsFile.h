@@ -1,35 +1,42 @@
 #pragma once
-// settings.ini in <local application data>\Harrowfen\Glintwork, read and
-// written through the Windows profile functions only. The folder and the file
-// are named by their UTF-16 path, so that a folder whose name the ANSI code
-// page cannot spell (a user named in another script) works too; keys and
-// values stay ANSI text, and the file keeps the bytes that the ANSI profile
-// functions give it.
+// The settings in memory and settings.ini: loads, start-up's write-back and
+// saves, each one step on the file across host instances (SettingsStep.h).
 //
-// Every host instance of the user's session shares the file: each load (with
-// start-up's write-back) and each save is one step with respect to the other
-// instances (SettingsFileLock.h). When another instance holds the file longer
-// than the user-interface thread may wait, the work is not dropped: it waits
-// in memory and a timer of this thread tries again, without waiting, until it
-// is done. A load that could not read the file leaves the settings in memory
-// as they are and keeps every save from writing them over the file until the
-// file has been read.
-#include <windows.h>
-
-// The full path of settings.ini once LoadSettings got past the folder set-up;
-// empty (not usable) before that and after a failed set-up. MAX_PATH UTF-16
-// units with the terminator, the longest path the profile functions take.
-extern wchar_t SettingsPath[MAX_PATH];
+// When the file cannot be had (another instance holds it longer than the
+// user-interface thread may wait, or another program holds the file itself)
+// the work is not dropped: memory goes on with the change, and a timer of
+// this thread tries again, without waiting, until it is done or the host
+// unloads the plug-in. A save that keeps failing tells the user once.
+#include "settings/SettingsFolder.h"
+#include "settings/SettingsStep.h"
 
 // Works out the path (creating the two folders when missing), then reads every
-// setting, or writes a new file from memory when there is none. May show one
+// setting, or writes a new file from memory when there is none. Drops changes
+// that were only held in memory, unless they wait to be saved. May show one
 // error box, owned by the host's main window, before it touches the file.
 void LoadSettings();
 // Start-up: LoadSettings and its write-back in one step, so that no other
-// instance writes between the read and the write-back. The write-back makes
-// the writes of SaveSettings, in its order, less those that would leave the
-// file's text exactly as it is (the key's line already holds that text): a
-// file that start-up left complete needs none of them.
+// instance writes between the read and the write-back. The write-back
+// writes the keys the file lacks or holds in another form than a save would
+// write them, and leaves alone a face that it could not spell again.
 void LoadAndWriteBackSettings();
-// Writes all 21 keys when SettingsPath is usable; silent on failure.
+// Writes what this instance changed since it last met the file, after taking
+// every other key from the file; silent on failure.
 void SaveSettings();
+// SaveSettings, with an action's change made on the settings as the file
+// holds them at that moment (in memory alone while the file cannot be had,
+// and then again on the file once it can).
+void SaveSettingsWith(const SettingsEdit& edit);
+
+// The host's unload call: one last try, bounded by the lock's wait, at work
+// that still waits; then the timer stops, so that none of this module runs
+// once the host lets the library go.
+void FinishSettingsWork();
+// Forgets waiting work and what is known of the file, as a new instance
+// would start (the tests' fresh state).
+void DropSettingsWork();
+
+// Told of keys that memory took from the file because another instance (or
+// the user, by hand) changed them there: the settings window shows them.
+using SettingsTakenWatcher = void (*)(const StoredKeySet& keys);
+void WatchSettingsTakenFromFile(SettingsTakenWatcher watcher);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/HostApi.h"
+#include "settings/DecimalText.h"
 #include "settings/DisplayScale.h"
 #include "settings/FontActions.h"
 #include "settings/FontSettings.h"
@@ -43,6 +44,35 @@ constexpr WORD kScreenFontType = 0x2000;
 
 int32_t& NumberOf(FontSpec& preset, int field) {
   return field == 0 ? preset.height : field == 1 ? preset.width : preset.weight;
+}
+
+// What each preset's controls read as when the window last put values in
+// them. A control that still reads so was not touched by the user: a save
+// leaves that value in memory as it is, which may be newer than the window
+// (another instance's, taken from the file), and never writes the window's
+// older copy back over it.
+FontSpec untouched[kPresetCount];
+
+bool ReadNumberField(const PresetControls& panel, int field, int32_t& number) {
+  return ReadWholeNumber(panel.numbers[field], number);
+}
+
+void NoteFieldShown(const PresetControls& panel, int n, int field) {
+  int32_t number = 0;
+  if (ReadNumberField(panel, field, number)) NumberOf(untouched[n - 1], field) = number;
+}
+
+void NoteFaceShown(const PresetControls& panel, int n) { ReadPresetFace(panel.face, untouched[n - 1].face); }
+
+bool FieldUntouched(const PresetControls& panel, int n, int field) {
+  int32_t number = 0;
+  return ReadNumberField(panel, field, number) && number == NumberOf(untouched[n - 1], field);
+}
+
+bool FaceUntouched(const PresetControls& panel, int n) {
+  std::string face;
+  ReadPresetFace(panel.face, face);
+  return face == untouched[n - 1].face;
 }
 
 // The preset (1 to 4) whose number field or face box this is; 0 for others.
@@ -90,6 +120,7 @@ void ShowPreset(const SettingsControls& controls, int n) {
   // Copied first: each field's EN_CHANGE re-enters the handler while we fill.
   const FontSpec preset = FontSettings.presets[n - 1];
   ShowPresetValues(controls.preset(n), preset);
+  NotePresetShown(controls, n);
   PreviewPreset(controls, n, preset.height, preset.width, preset.weight, preset.face);
 }
 
@@ -113,8 +144,8 @@ bool SaveAndApply(const SettingsControls& controls) {
     FontSpec& preset = FontSettings.presets[n - 1];
     for (int field = 0; field < 3; ++field) {
       int32_t number = 0;
-      if (ReadWholeNumber(panel.numbers[field], number)) {
-        NumberOf(preset, field) = number;
+      if (ReadNumberField(panel, field, number)) {
+        if (number != NumberOf(untouched[n - 1], field)) NumberOf(preset, field) = number;
         continue;
       }
       allRead = false;
@@ -125,7 +156,7 @@ bool SaveAndApply(const SettingsControls& controls) {
       // fallback.
       if (!IsWindow(controls.window)) return false;
     }
-    ReadPresetFace(panel.face, preset.face);
+    if (!FaceUntouched(panel, n)) ReadPresetFace(panel.face, preset.face);
   }
   if (!allRead) return false;
 
@@ -134,10 +165,40 @@ bool SaveAndApply(const SettingsControls& controls) {
     ApplyPreset(last);
   else
     SaveSettings();
+  // What the fields hold now is what was saved.
+  if (IsWindow(controls.window))
+    for (int n = 1; n <= kPresetCount; ++n) NotePresetShown(controls, n);
   return true;
 }
 
 }  // namespace
+
+void NotePresetShown(const SettingsControls& controls, int n) {
+  const PresetControls& panel = controls.preset(n);
+  for (int field = 0; field < 3; ++field) NoteFieldShown(panel, n, field);
+  NoteFaceShown(panel, n);
+}
+
+void ShowTakenPresetValues(const SettingsControls& controls, const StoredKeySet& keys) {
+  for (size_t i = 0; i < kStoredKeys.size(); ++i) {
+    const StoredKey& key = kStoredKeys[i];
+    if (!keys[i] || key.preset == 0) continue;
+    const int n = key.preset;
+    const PresetControls& panel = controls.preset(n);
+    // Copied: each control's change notification re-enters the handler.
+    FontSpec preset = FontSettings.presets[n - 1];
+    if (key.field == StoredField::Face) {
+      if (!FaceUntouched(panel, n)) continue;
+      ShowPresetFace(panel.face, preset.face);
+      NoteFaceShown(panel, n);
+      continue;
+    }
+    const int field = key.field == StoredField::Height ? 0 : key.field == StoredField::Width ? 1 : 2;
+    if (!FieldUntouched(panel, n, field)) continue;
+    SetWindowTextA(panel.numbers[field], DecimalText<char>(NumberOf(preset, field)).c_str());
+    NoteFieldShown(panel, n, field);
+  }
+}
 
 void ChoosePresetFont(const SettingsControls& controls, int n) {
   const ChooseFontAFn chooseFont = FindChooseFont();

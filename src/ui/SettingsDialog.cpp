@@ -35,6 +35,17 @@ void CheckModeButton(const SettingsControls& controls, int32_t mode) {
   SendMessageA(controls.modeButtons[mode], BM_SETCHECK, BST_CHECKED, 0);
 }
 
+// Another instance changed settings that this one took from the file: the
+// open window shows them where the user has not changed them.
+void ShowSettingsTakenFromFile(const StoredKeySet& keys) {
+  if (settingsWindow == nullptr || settingsControls.window != settingsWindow) return;
+  ShowTakenPresetValues(settingsControls, keys);
+  if (!keys[0]) return;  // the mode
+  const int32_t mode = FontSettings.mode.load();
+  for (int32_t button = Normal; button <= Blocklist; ++button)
+    SendMessageA(settingsControls.modeButtons[button], BM_SETCHECK, button == mode ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 // A copy of the window's controls for one message. A copy, because a message
 // box or the font chooser runs a message loop in which this window can end
 // and another begin: what the message started on must stay on its own window,
@@ -96,6 +107,7 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       const SettingsControls controls = settingsControls;
       // Drops whatever the previous window changed in memory and never saved.
       LoadSettings();
+      WatchSettingsTakenFromFile(&ShowSettingsTakenFromFile);
       FillSettingsDialog(controls);
       PreviewAllPresets(controls);
       return TRUE;  // the dialog manager focuses the first Tab stop
@@ -112,6 +124,7 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // Reached however the window ends, the host destroying its main window
       // (our owner) included.
       RemoveDialogKeyboard();
+      WatchSettingsTakenFromFile(nullptr);
       DeletePreviewFonts(ControlsOf(window));
       ForgetWindowDpi(window);
       settingsWindow = nullptr;
@@ -153,5 +166,6 @@ void ShowFontSettings(const SettingsControls& controls) {
     // A copy: each field's EN_CHANGE re-enters the command handler.
     const FontSpec preset = FontSettings.presets[n - 1];
     ShowPresetValues(controls.preset(n), preset);
+    NotePresetShown(controls, n);
   }
 }

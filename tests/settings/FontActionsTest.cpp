@@ -81,7 +81,9 @@ TEST_F(FontActionsTest, EveryPresetIsCopiedWholeAndLaterEditsOfItStayOut) {
   }
 }
 
-TEST_F(FontActionsTest, RunningSetFontTo2TwiceWritesTheFileAgainWithTheSameValues) {
+// The second run finds the file holding what it would write: it writes
+// nothing, and the file stays as the first left it.
+TEST_F(FontActionsTest, RunningSetFontTo2TwiceLeavesMemoryAndTheFileAsTheFirstRunDid) {
   ApplyPreset(2);
   const Settings afterFirst = InMemory();
   const std::string fileAfterFirst = SettingsFileText();
@@ -90,7 +92,7 @@ TEST_F(FontActionsTest, RunningSetFontTo2TwiceWritesTheFileAgainWithTheSameValue
     WriteCounter count(GetModuleHandleW(nullptr));
     ASSERT_TRUE(count.active());
     ApplyPreset(2);
-    EXPECT_EQ(count.writes(), 21);
+    EXPECT_EQ(count.writes(), 0);
   }
   EXPECT_EQ(FontSettings.lastPreset, 2);
   EXPECT_EQ(InMemory().active.face, afterFirst.active.face);

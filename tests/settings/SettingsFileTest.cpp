@@ -24,6 +24,17 @@ using testsupport::SeenBox;
 
 namespace {
 
+// Runs the thread's messages (the settings file's retry timer among them) for
+// about this long.
+void PumpMessagesFor(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+}
+
 Font ToFont(const FontSpec& f) { return Font{f.height, f.width, f.weight, f.face}; }
 FontSpec ToSpec(const Font& f) { return FontSpec{f.height, f.width, f.weight, f.face}; }
 
@@ -375,8 +386,9 @@ TEST_F(SettingsFileTest, AnUnreadableFileGivesEveryDefaultAndSavesSilently) {
 }
 
 // A file that another handle holds without sharing can be neither read nor
-// written: the save fails silently and the new values stay in memory.
-TEST_F(SettingsFileTest, AFileThatCannotBeWrittenStaysAsItWasAndNothingIsShown) {
+// written: the changes stay in memory, nothing is shown at once, the file
+// stays whole, and once the handle lets go the timer's next try saves them.
+TEST_F(SettingsFileTest, AFileHeldWithoutSharingKeepsTheChangesUntilItIsFree) {
   LoadSettings();
   HANDLE held = CreateFileA(testsupport::SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -387,10 +399,126 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenStaysAsItWasAndNothingIsShown) 
   SaveSettings();
   EXPECT_EQ(FontSettings.activeFont, (FontSpec{-27, 14, 0, "MS Shell Dlg"}));
   ExpectPublishedIsActive();
+  PumpMessagesFor(300);
   CloseHandle(held);
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(BuiltIn()));
-  Sleep(100);
   EXPECT_TRUE(boxes.Seen().empty());
+
+  PumpMessagesFor(600);
+  Settings saved = BuiltIn();
+  saved.mode = Allowlist;
+  saved.active = {-27, 14, 0, "MS Shell Dlg"};
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(saved));
+}
+
+// ---- another instance's changes -----------------------------------------
+
+// This instance changes memory, another replaces the file (as an instance
+// saves, in one rename), then this one takes a step. Each key ends as its
+// last changer left it, in memory and in the file.
+struct OtherInstanceCase {
+  const char* name;
+  void (*mine)(Settings&);    // in memory, before the step
+  void (*theirs)(Settings&);  // in the file, saved by the other instance
+  void (*step)();
+  void (*expected)(Settings&);  // from the values at library load
+};
+void PrintTo(const OtherInstanceCase& c, std::ostream* os) { *os << c.name; }
+
+void TheirGeorgiaPreset3AndBlocklist(Settings& s) {
+  s.presets[2] = {-44, 20, 400, "Georgia"};
+  s.mode = Blocklist;
+}
+
+std::vector<OtherInstanceCase> OtherInstanceCases() {
+  return {
+      {"SetFontTo3UsesTheirPreset3AndKeepsTheirMode", [](Settings&) {}, TheirGeorgiaPreset3AndBlocklist,
+       [] { ApplyPreset(3); },
+       [](Settings& s) {
+         TheirGeorgiaPreset3AndBlocklist(s);
+         s.active = s.presets[2];
+       }},
+      {"ResetFontSizeKeepsTheirFace", [](Settings&) {}, [](Settings& s) { s.active = {-44, 20, 400, "Georgia"}; },
+       [] { ResetFontSize(); }, [](Settings& s) { s.active = {0, 0, 0, "Georgia"}; }},
+      {"MyPresetAndTheirsBothStay", [](Settings& s) { s.presets[0].height = -30; },
+       [](Settings& s) { s.presets[1].face = "Georgia"; }, [] { SaveSettings(); },
+       [](Settings& s) {
+         s.presets[0].height = -30;
+         s.presets[1].face = "Georgia";
+       }},
+      {"MyChangeOfAKeyTheyChangedToo", [](Settings& s) { s.presets[0].height = -30; },
+       [](Settings& s) { s.presets[0].height = -50; }, [] { SaveSettings(); },
+       [](Settings& s) { s.presets[0].height = -30; }},
+      {"TheWindowsLoadDropsWhatOnlyMemoryHeld", [](Settings& s) { s.presets[0].height = -30; },
+       [](Settings& s) { s.presets[1].height = -50; }, [] { LoadSettings(); },
+       [](Settings& s) { s.presets[1].height = -50; }},
+  };
+}
+
+class OtherInstanceTest : public SettingsFileTest, public ::testing::WithParamInterface<OtherInstanceCase> {};
+
+TEST_P(OtherInstanceTest, EachKeyKeepsItsLastChange) {
+  settingstest::PutSettingsFile(FileText(BuiltIn()));
+  LoadAndWriteBackSettings();
+  Settings mine = InMemory();
+  GetParam().mine(mine);
+  SetMemory(mine);
+
+  Settings theirs = BuiltIn();
+  GetParam().theirs(theirs);
+  const std::string beside = testsupport::SettingsFile() + ".theirs";
+  testsupport::WriteFile(beside, FileText(theirs));
+  ASSERT_TRUE(MoveFileExA(beside.c_str(), testsupport::SettingsFile().c_str(), MOVEFILE_REPLACE_EXISTING));
+
+  GetParam().step();
+  Settings expected = BuiltIn();
+  GetParam().expected(expected);
+  EXPECT_EQ(InMemory(), expected);
+  ExpectPublishedIsActive();
+  EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, OtherInstanceTest, ::testing::ValuesIn(OtherInstanceCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A kill between the copy's writes and its rename leaves the copy beside the
+// whole old file: the next start removes it and reads the old file.
+TEST_F(SettingsFileTest, ACopyLeftByAKilledSaveGoesAtTheNextStart) {
+  Settings users = BuiltIn();
+  users.presets[3] = {-40, 18, 700, "Georgia"};
+  settingstest::PutSettingsFile(FileText(users));
+  const std::string copy = testsupport::SettingsFile() + ".tmp";
+  testsupport::WriteFile(copy, "[Default]\r\nMode=2\r\n");
+  LoadAndWriteBackSettings();
+  EXPECT_FALSE(testsupport::FileExists(copy));
+  EXPECT_EQ(InMemory(), users);
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(users));
+}
+
+// A face that the ANSI code page cannot spell, in a file the user saved as
+// UTF-16: start-up's write-back leaves it as it is, and so does a save that
+// did not change it.
+TEST_F(SettingsFileTest, AFaceTheCodePageCannotSpellIsNeverRewritten) {
+  CreateDirectoryA(testsupport::HarrowfenFolder().c_str(), nullptr);
+  CreateDirectoryA(testsupport::GlintworkFolder().c_str(), nullptr);
+  std::wstring text = L"\xFEFF";
+  for (const char c : FileText(BuiltIn())) text += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  const std::wstring factoryFace = L"[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=MS Shell Dlg";
+  const size_t at = text.find(factoryFace);
+  ASSERT_NE(at, std::wstring::npos);
+  text.replace(at, factoryFace.size(), L"[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=\x0141\x00F3d\x017A Sans");
+  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+  testsupport::WriteFile(testsupport::SettingsFile(), bytes);
+  settingstest::ForgetCachedProfile(testsupport::SettingsFile());
+
+  LoadAndWriteBackSettings();
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), bytes);
+  FontSettings.presets[0].height = -30;
+  SaveSettings();
+  const std::string after = testsupport::ReadFile(testsupport::SettingsFile());
+  const std::wstring afterText(reinterpret_cast<const wchar_t*>(after.data()), after.size() / sizeof(wchar_t));
+  EXPECT_NE(afterText.find(L"Face=\x0141\x00F3d\x017A Sans"), std::wstring::npos);
+  EXPECT_NE(afterText.find(L"Height=-30"), std::wstring::npos);
 }
 
 // ---- folders that cannot be made ----------------------------------------

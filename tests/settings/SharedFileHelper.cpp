@@ -75,12 +75,13 @@ DWORD WINAPI CountStringW(LPCWSTR s, LPCWSTR k, LPCWSTR d, LPWSTR b, DWORD n, LP
   if (d != nullptr && k != nullptr && std::wcscmp(b, d) == 0) ++fallbacks;
   return r;
 }
+// All three null only drops the profile functions' parsed copy: no write.
 BOOL WINAPI CountWriteA(LPCSTR s, LPCSTR k, LPCSTR v, LPCSTR f) {
-  ++writes;
+  if (s != nullptr || k != nullptr || v != nullptr) ++writes;
   return realWriteA(s, k, v, f);
 }
 BOOL WINAPI CountWriteW(LPCWSTR s, LPCWSTR k, LPCWSTR v, LPCWSTR f) {
-  ++writes;
+  if (s != nullptr || k != nullptr || v != nullptr) ++writes;
   return realWriteW(s, k, v, f);
 }
 DWORD WINAPI TimeWait(HANDLE h, DWORD ms) {

@@ -24,7 +24,8 @@ WriteFn g_realWrite = nullptr;
 std::atomic<int> g_writes{0};
 
 BOOL WINAPI CountWrite(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
-  ++g_writes;
+  // All three null only drops the profile functions' parsed copy of the file.
+  if (section != nullptr || key != nullptr || value != nullptr) ++g_writes;
   return g_realWrite(section, key, value, file);
 }
 

@@ -22,8 +22,9 @@ class FakeFolderPath {
   ImportPatch patch_;
 };
 
-// Counts WritePrivateProfileStringW calls made through one module's imports
-// (passing them on), so a test can show that a save wrote nowhere.
+// Counts WritePrivateProfileStringW calls that write a key, made through one
+// module's imports (passing every call on), so a test can show that a save
+// wrote nowhere.
 class WriteCounter {
  public:
   explicit WriteCounter(HMODULE module);

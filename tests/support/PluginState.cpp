@@ -30,7 +30,8 @@ void ResetPluginState() {
   FontSettings.lastPreset = atLoad.lastPreset;
   FontSettings.presets = atLoad.presets;
   PublishActiveFont();
-  SettingsPath[0] = '\0';
+  SettingsPath[0] = L'\0';
+  DropSettingsWork();
 
   FontFamilyList.clear();
   FontFamilyList.shrink_to_fit();
