@@ -1,6 +1,7 @@
 #include "ui/PresetPanel.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "fonthook/DialogFontDpi.h"
@@ -14,6 +15,14 @@ namespace {
 
 // The font each preview label holds, by preset; the window owns them.
 HFONT previewFonts[kPresetCount] = {};
+// What each of them was made from (heights and widths at 96 DPI), so that a
+// change of the window's DPI can make them again from the same values, not
+// from its fields, which may hold anything by then.
+struct PreviewedValues {
+  int32_t height = 0, width = 0, weight = 0;
+  std::string face;
+};
+PreviewedValues previewedValues[kPresetCount];
 
 void SetDecimal(HWND field, int32_t value) { SetWindowTextA(field, DecimalText<char>(value).c_str()); }
 
@@ -60,6 +69,7 @@ std::string SelectedFaceText(HWND faceBox) {
 void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int32_t width, int32_t weight,
                    std::string face) {
   if (face.size() < 2) face = kStandardDialogFace;
+  PreviewedValues values{height, width, weight, face};
 
   // Stored heights and widths are pixels at 96 DPI: the preview shows the
   // preset as a dialog at the window's scale gets it.
@@ -91,6 +101,16 @@ void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int3
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   if (previewFonts[n - 1] != nullptr) DeleteObject(previewFonts[n - 1]);
   previewFonts[n - 1] = font;
+  previewedValues[n - 1] = std::move(values);
+}
+
+void RedrawPreviews(const SettingsControls& controls) {
+  for (int n = 1; n <= kPresetCount; ++n) {
+    if (previewFonts[n - 1] == nullptr) continue;
+    // A copy: PreviewPreset replaces what it was made from.
+    const PreviewedValues values = previewedValues[n - 1];
+    PreviewPreset(controls, n, values.height, values.width, values.weight, values.face);
+  }
 }
 
 void PreviewAllPresets(const SettingsControls& controls) {

@@ -33,5 +33,8 @@ void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int3
                    std::string face);
 // Each preset as FontSettings holds it, on its preview label.
 void PreviewAllPresets(const SettingsControls& controls);
+// Makes each preview again from the values it was last made from, at the
+// window's DPI as it stands now: what the window shows and holds is unchanged.
+void RedrawPreviews(const SettingsControls& controls);
 // Takes the preview fonts off their labels and deletes them.
 void DeletePreviewFonts(const SettingsControls& controls);

@@ -1,7 +1,5 @@
 #include "ui/SettingsCommands.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 #include "settings/FontActions.h"
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
+#include "ui/FontChooserLibrary.h"
 #include "ui/NumberField.h"
 #include "ui/PresetPanel.h"
 #include "ui/SettingsDialog.h"
@@ -91,9 +90,17 @@ std::string InvalidNumberMessage(int n, int field) {
   return "Invalid whole number for #" + std::to_string(n) + " " + kFieldNames[field] + "!";
 }
 
-void ShowInvalidNumber(int n, int field) {
-  MessageBoxA(HostApi.mainWindow, InvalidNumberMessage(n, field).c_str(), nullptr, MB_OK | MB_ICONERROR | MB_TOPMOST);
+// And the one place where the font chooser's absence is.
+constexpr char kNoFontChooserMessage[] =
+    "The font chooser is not available: comdlg32.dll or its ChooseFontA could not be loaded.";
+
+// Every error of the window's commands: owned by the host's main window, not
+// by the settings window, and waited for.
+void ShowCommandError(const char* text) {
+  MessageBoxA(HostApi.mainWindow, text, nullptr, MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
+
+void ShowInvalidNumber(int n, int field) { ShowCommandError(InvalidNumberMessage(n, field).c_str()); }
 
 // Refreshes preset n's preview from what its controls hold now; a field
 // that is not a whole number leaves the preview as it is. For a choice from
@@ -194,6 +201,11 @@ void ShowTakenPresetValues(const SettingsControls& controls, const StoredKeySet&
 }
 
 void ChoosePresetFont(const SettingsControls& controls, int n) {
+  const ChooseFontAFn chooseFont = FindChooseFont();
+  if (chooseFont == nullptr) {
+    ShowCommandError(kNoFontChooserMessage);
+    return;
+  }
   // Copied: the chooser runs its own message loop, and commands of the
   // settings window (it has no owner to disable) can change the preset meanwhile.
   const FontSpec preset = FontSettings.presets[n - 1];
@@ -213,7 +225,7 @@ void ChoosePresetFont(const SettingsControls& controls, int n) {
   chooser.lpLogFont = &request;
   chooser.Flags = kChooserFlags;
   chooser.nFontType = kScreenFontType;
-  if (!ChooseFontA(&chooser)) return;
+  if (!chooseFont(&chooser)) return;
 
   // Meanwhile the window that asked may have ended (CANCEL, SAVE, the host
   // destroying its main window; its WM_DESTROY clears the settings window's

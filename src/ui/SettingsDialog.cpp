@@ -8,6 +8,7 @@
 #include "ui/PresetPanel.h"
 #include "ui/SettingsCommands.h"
 #include "ui/SettingsDialogIds.h"
+#include "ui/WindowDpi.h"
 
 namespace {
 
@@ -85,7 +86,19 @@ void CloseSettingsWindow() {
 
 namespace {
 
-INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam) {
+// The window was moved to a screen of another scale, or its screen's scale
+// changed: it takes the place and size the system suggests for the new DPI
+// and shows its previews at that DPI. Its fields and the settings stay as
+// they are.
+void FollowDpiChange(const SettingsControls& controls, int dpi, const RECT* suggested) {
+  TellWindowDpi(controls.window, dpi);
+  if (suggested != nullptr)
+    SetWindowPos(controls.window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  RedrawPreviews(controls);
+}
+
+INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       settingsWindow = window;
@@ -103,12 +116,17 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam) {
       if (HandleSettingsCommand(ControlsOf(window), LOWORD(wParam), HIWORD(wParam)) == CommandEnd::CloseWindow)
         CloseSettingsWindow();
       return TRUE;
+    case WM_DPICHANGED:
+      // The vertical DPI, the one fonts are made for (both are the same).
+      FollowDpiChange(ControlsOf(window), HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return TRUE;
     case WM_DESTROY:
       // Reached however the window ends, the host destroying its main window
       // (our owner) included.
       RemoveDialogKeyboard();
       WatchSettingsTakenFromFile(nullptr);
       DeletePreviewFonts(ControlsOf(window));
+      ForgetWindowDpi(window);
       settingsWindow = nullptr;
       settingsControls = SettingsControls{};
       settingsShown = false;
@@ -120,11 +138,11 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam) {
 
 }  // namespace
 
-INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // No exception may unwind through the dialog manager into the host. One
   // (out of memory) abandons the message's work where it stood.
   try {
-    return HandleDialogMessage(window, message, wParam);
+    return HandleDialogMessage(window, message, wParam, lParam);
   } catch (...) {
     if (message == WM_INITDIALOG) {
       // A window filled only in part would let a SAVE store its empty

@@ -14,9 +14,26 @@ GetDpiForWindowFn LookUpGetDpiForWindow() {
       reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
 }
 
+// The window a WM_DPICHANGED reached last, and the DPI it carried.
+HWND toldWindow = nullptr;
+int toldDpi = 0;
+
 }  // namespace
 
+void TellWindowDpi(HWND window, int dpi) {
+  if (dpi <= 0) return;
+  toldWindow = window;
+  toldDpi = dpi;
+}
+
+void ForgetWindowDpi(HWND window) {
+  if (window != toldWindow) return;
+  toldWindow = nullptr;
+  toldDpi = 0;
+}
+
 int WindowDpi(HWND window) {
+  if (window != nullptr && window == toldWindow) return toldDpi;
   static const GetDpiForWindowFn getDpiForWindow = LookUpGetDpiForWindow();
   if (getDpiForWindow != nullptr) {
     const UINT dpi = getDpiForWindow(window);

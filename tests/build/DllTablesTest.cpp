@@ -166,6 +166,21 @@ TEST_F(DllTablesTest, ImportsNothingButWindowsSystemDlls) {
   EXPECT_EQ(pe.Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT).VirtualAddress, 0u);
 }
 
+// Libraries that bring more with them than the plug-in needs to start
+// (comdlg32 loads the common controls, which a host may load itself later, in
+// another version) are loaded when first used, never imported.
+TEST_F(DllTablesTest, ImportsNeitherTheCommonDialogsNorTheCommonControls) {
+  const IMAGE_DATA_DIRECTORY dir = pe.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+  for (DWORD at = dir.VirtualAddress;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    const auto* d = pe.AtRva<IMAGE_IMPORT_DESCRIPTOR>(at);
+    ASSERT_NE(d, nullptr) << "the import table runs out of the file";
+    if (d->Name == 0) break;
+    const std::string dll = pe.StringAt(d->Name);
+    EXPECT_NE(_stricmp(dll.c_str(), "comdlg32.dll"), 0) << "imports " << dll;
+    EXPECT_NE(_stricmp(dll.c_str(), "comctl32.dll"), 0) << "imports " << dll;
+  }
+}
+
 // The display-scale functions of newer systems are found by name at run time:
 // imported, they would keep the DLL from loading on a system without them.
 TEST_F(DllTablesTest, ImportsNoFunctionThatOlderWindowsLacks) {

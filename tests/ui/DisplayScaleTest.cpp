@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ChooseFontStandIn.h"
 #include "FontChooserDriver.h"
-#include "ImportPatch.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
@@ -169,11 +169,10 @@ TEST_F(DisplayScaleTest, WhereTheHookDoesNotActTheWindowHasTheDialogFontOfThisDp
 
 // What the plug-in hands the real chooser, recorded on the way.
 std::vector<LOGFONTA> chooserRequests;
-decltype(&ChooseFontA) realChooseFontA = nullptr;
 
 BOOL WINAPI RecordingChooseFontA(CHOOSEFONTA* chooser) {
   chooserRequests.push_back(*chooser->lpLogFont);
-  return realChooseFontA(chooser);
+  return ChooseFontStandIn::Real()(chooser);
 }
 
 TEST_F(DisplayScaleTest, ChooserOpensOnTheScaledPresetAndItsAnswerIsStoredAt96Dpi) {
@@ -182,9 +181,8 @@ TEST_F(DisplayScaleTest, ChooserOpensOnTheScaledPresetAndItsAnswerIsStoredAt96Dp
   // 12 pt at 144 DPI is -24 pixels there, -16 at 96.
   FileFont presets[4] = {kUntouchedPresets[0], {-16, 8, 400, face}, kUntouchedPresets[2], kUntouchedPresets[3]};
   OpenWith(presets);
-  ImportPatch patch(host.module(), "comdlg32.dll", "ChooseFontA", reinterpret_cast<void*>(&RecordingChooseFontA));
-  ASSERT_TRUE(patch.active()) << "the plug-in does not import ChooseFontA";
-  realChooseFontA = reinterpret_cast<decltype(&ChooseFontA)>(patch.original());
+  ChooseFontStandIn standIn(host.module(), &RecordingChooseFontA);
+  ASSERT_TRUE(standIn.active()) << "the plug-in imports neither GetProcAddress nor LoadLibraryExW";
   const Panel& p = kPanels[1];
 
   // Both times the user picks 20 pt.
@@ -223,6 +221,108 @@ TEST_F(DisplayScaleTest, ChooserOpensOnTheScaledPresetAndItsAnswerIsStoredAt96Dp
 
   Click(kSave);
   EXPECT_EQ(FilePreset(2).height, stored);
+}
+
+// WM_DPICHANGED as the system sends it when the window's screen changes scale
+// or the window moves to a screen of another: the new DPI in both halves of
+// wParam, the rectangle it suggests for the window in lParam. (Wine gives
+// every screen the prefix's DPI and never sends it: the test does.)
+void SendDpiChanged(HWND window, int dpi, RECT suggested) {
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+FileFont AtDpi(const FileFont& stored, int dpi) {
+  return {MulDiv(stored.height, dpi, 96), MulDiv(stored.width, dpi, 96), stored.weight, stored.face};
+}
+
+// What the plug-in asks the chooser, answered as a cancel would.
+std::vector<LOGFONTA> cancelledRequests;
+BOOL WINAPI CancellingChooseFontA(CHOOSEFONTA* chooser) {
+  cancelledRequests.push_back(*chooser->lpLogFont);
+  return FALSE;
+}
+
+// The DPIs the window is told one after the other; 0 is the screen's own.
+struct DpiChangeCase {
+  const char* name;
+  std::vector<int> dpis;
+};
+void PrintTo(const DpiChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class DpiChangeTest : public DisplayScaleTest, public ::testing::WithParamInterface<DpiChangeCase> {
+ protected:
+  // The window's fields and face boxes, in order.
+  std::vector<std::string> Fields() const {
+    std::vector<std::string> texts;
+    for (const Panel& p : kPanels)
+      for (int id : {p.height, p.width, p.weight, p.faceBox}) texts.push_back(Text(id));
+    return texts;
+  }
+};
+
+// Faces the font hook leaves alone at every DPI: "MS Shell Dlg" -8 would be
+// asked for as -16 at 192, the standard dialog font of a thread at 144.
+const FileFont kMovedPresets[4] = {
+    {-20, 8, 400, "Tahoma"}, {-14, 5, 0, "Courier New"}, {-12, 0, 700, "Tahoma"}, {-27, 14, 0, "Courier New"}};
+
+TEST_P(DpiChangeTest, TheWindowTakesTheSuggestedPlaceAndPreviewsAtTheNewDpi) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
+  OpenWith(kMovedPresets);
+  ChooseFontStandIn standIn(host.module(), &CancellingChooseFontA);
+  // An edit not saved, and a field that is not a whole number: each preview
+  // shows at the new DPI what it showed, the fields keep what they hold.
+  Type(kPanels[0].height, "-40");
+  Type(kPanels[3].width, "wide");
+  const FileFont shown[4] = {{-40, 8, 400, "Tahoma"}, kMovedPresets[1], kMovedPresets[2], kMovedPresets[3]};
+  const std::vector<std::string> fieldsBefore = Fields();
+  const std::string fileBefore = testsupport::ReadFile(testsupport::SettingsFile());
+
+  RECT place{};
+  ASSERT_TRUE(GetWindowRect(window(), &place));
+  int dpi = ScreenDpi();
+  for (int told : GetParam().dpis) {
+    const int next = told == 0 ? ScreenDpi() : told;
+    // Moved by a little, and its size scaled as the system suggests it.
+    const RECT suggested{place.left + 40, place.top + 30, place.left + 40 + MulDiv(place.right - place.left, next, dpi),
+                         place.top + 30 + MulDiv(place.bottom - place.top, next, dpi)};
+    SendDpiChanged(window(), next, suggested);
+    dpi = next;
+    ASSERT_TRUE(GetWindowRect(window(), &place));
+    EXPECT_EQ(place.left, suggested.left) << "at " << dpi;
+    EXPECT_EQ(place.top, suggested.top) << "at " << dpi;
+    EXPECT_EQ(place.right, suggested.right) << "at " << dpi;
+    EXPECT_EQ(place.bottom, suggested.bottom) << "at " << dpi;
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(FontOf(PreviewFont(kPanels[n - 1].label)), AtDpi(shown[n - 1], dpi)) << "preset " << n << " at " << dpi;
+    EXPECT_EQ(Fields(), fieldsBefore) << "at " << dpi;
+  }
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
+
+  // What the window does next is at the new DPI: a typed number, the chooser.
+  Type(kPanels[1].height, "-30");
+  EXPECT_EQ(FontOf(PreviewFont(kPanels[1].label)), AtDpi({-30, 5, 0, "Courier New"}, dpi));
+  Click(kPanels[2].chooser);
+  ASSERT_EQ(cancelledRequests.size(), 1u);
+  EXPECT_EQ(cancelledRequests[0].lfHeight, MulDiv(kMovedPresets[2].height, dpi, 96));
+  EXPECT_EQ(Text(kPanels[2].height), std::to_string(kMovedPresets[2].height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, DpiChangeTest,
+                         ::testing::Values(DpiChangeCase{"To96", {96}}, DpiChangeCase{"To192", {192}},
+                                           DpiChangeCase{"To120AndBack", {120, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DisplayScaleTest, AWindowOpenedAgainStartsAtTheScreensDpi) {
+  GLINTWORK_RUN_IN_OWN_PROCESS();
+  OpenWith(kMovedPresets);
+  RECT place{};
+  ASSERT_TRUE(GetWindowRect(window(), &place));
+  SendDpiChanged(window(), 192, place);
+  ASSERT_EQ(PreviewFont(kPanels[0].label).lfHeight, MulDiv(kMovedPresets[0].height, 192, 96));
+  Click(kCancel);
+  OpenWindow();
+  ASSERT_TRUE(WindowOpen());
+  EXPECT_EQ(FontOf(PreviewFont(kPanels[0].label)), AtDpi(kMovedPresets[0], ScreenDpi()));
 }
 
 }  // namespace

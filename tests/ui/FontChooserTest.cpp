@@ -11,8 +11,8 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "ChooseFontStandIn.h"
 #include "FontChooserDriver.h"
-#include "ImportPatch.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
@@ -297,8 +297,8 @@ TEST_F(SettingsCommandsTest, FontChooserStartsFromThePresetWithoutOwnerOrEffects
   Load();
   OpenWindow();
   ASSERT_TRUE(WindowOpen());
-  ImportPatch patch(host.module(), "comdlg32.dll", "ChooseFontA", reinterpret_cast<void*>(&RecordingChooseFontA));
-  ASSERT_TRUE(patch.active()) << "the plug-in does not import ChooseFontA";
+  ChooseFontStandIn standIn(host.module(), &RecordingChooseFontA);
+  ASSERT_TRUE(standIn.active()) << "the plug-in imports neither GetProcAddress nor LoadLibraryExW";
   const HFONT previewBefore = PreviewHandle(kPanels[1].label);
 
   Click(kPanels[1].chooser);

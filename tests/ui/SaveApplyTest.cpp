@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "ImportPatch.h"
+#include "MessageBoxASpy.h"
 #include "OwnProcess.h"
 #include "SettingsFiles.h"
 #include "SettingsWindowDriver.h"
@@ -30,22 +30,6 @@ int FieldId(int n, int field) {
 
 int32_t& FieldOf(FileFont& f, int field) { return field == 0 ? f.height : field == 1 ? f.width : f.weight; }
 
-// The plug-in's calls of MessageBoxA, recorded on their way to user32: Wine
-// does not make a box topmost, so the style is read from the call.
-struct MessageBoxCall {
-  HWND owner;
-  std::string text;
-  bool captionGiven;
-  UINT type;
-};
-std::vector<MessageBoxCall> messageBoxCalls;
-void* realMessageBoxA = nullptr;
-
-int WINAPI RecordingMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  messageBoxCalls.push_back({owner, text != nullptr ? text : "", caption != nullptr, type});
-  return reinterpret_cast<int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT)>(realMessageBoxA)(owner, text, caption, type);
-}
-
 // Answers message boxes only, after noting them.
 bool PressOk(const SeenBox& box) {
   if (!IsMessageBox(box)) return false;
@@ -58,11 +42,8 @@ class SaveApplyTest : public SettingsCommandsTest {
   void Start(const char* presetAction) {
     WriteSettings(SettingsWith(kTahomaPresets));
     Load();
-    messageBoxCalls.clear();
-    spy_ = std::make_unique<ImportPatch>(host.module(), "user32.dll", "MessageBoxA",
-                                         reinterpret_cast<void*>(&RecordingMessageBoxA));
+    spy_ = std::make_unique<MessageBoxASpy>(host.module());
     ASSERT_TRUE(spy_->active()) << "the plug-in does not import MessageBoxA";
-    realMessageBoxA = spy_->original();
     if (presetAction != nullptr) RunAction(presetAction);
     OpenWindow();
     ASSERT_TRUE(WindowOpen());
@@ -83,7 +64,7 @@ class SaveApplyTest : public SettingsCommandsTest {
     spy_.reset();
   }
 
-  std::unique_ptr<ImportPatch> spy_;
+  std::unique_ptr<MessageBoxASpy> spy_;
 
   FileFont Stored(int n) const {
     FileFont f = kTyped[n - 1];
@@ -127,7 +108,7 @@ TEST_P(ValidSaveTest, WritesThePresetsAndReappliesTheLastOne) {
   Click(c.button);
   Sleep(100);
   EXPECT_TRUE(watcher.Seen().empty()) << "a message was shown";
-  EXPECT_TRUE(messageBoxCalls.empty());
+  EXPECT_TRUE(spy_->calls().empty());
 
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n), Stored(n)) << "preset " << n;
   EXPECT_EQ(FileMode(), 2);
@@ -177,11 +158,11 @@ TEST_P(InvalidFieldTest, ShowsThatFieldsMessageAndWritesNothing) {
   EXPECT_EQ(box.owner, host.mainWindow());
   EXPECT_TRUE(box.errorIcon());
   EXPECT_EQ(box.caption, L"Error");  // the system's default caption
-  ASSERT_EQ(messageBoxCalls.size(), 1u);
-  EXPECT_EQ(messageBoxCalls[0].text, expected);
-  EXPECT_EQ(messageBoxCalls[0].owner, host.mainWindow());
-  EXPECT_FALSE(messageBoxCalls[0].captionGiven);
-  EXPECT_EQ(messageBoxCalls[0].type, UINT(MB_OK | MB_ICONERROR | MB_TOPMOST));
+  ASSERT_EQ(spy_->calls().size(), 1u);
+  EXPECT_EQ(spy_->calls()[0].text, expected);
+  EXPECT_EQ(spy_->calls()[0].owner, host.mainWindow());
+  EXPECT_FALSE(spy_->calls()[0].captionGiven);
+  EXPECT_EQ(spy_->calls()[0].type, UINT(MB_OK | MB_ICONERROR | MB_TOPMOST));
 
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
   EXPECT_TRUE(WindowOpen());
@@ -222,7 +203,7 @@ TEST_F(SaveApplyTest, EveryInvalidFieldGetsItsMessageInOrder) {
   ASSERT_TRUE(watcher.WaitFor(12));
   const auto seen = watcher.Seen();
   ASSERT_EQ(seen.size(), 12u);
-  EXPECT_EQ(messageBoxCalls.size(), 12u);
+  EXPECT_EQ(spy_->calls().size(), 12u);
   for (int n = 1; n <= 4; ++n)
     for (int field = 0; field < 3; ++field)
       EXPECT_EQ(seen[(n - 1) * 3 + field].text,
@@ -249,7 +230,7 @@ TEST_F(SaveApplyTest, WindowClosedWhileAMessageIsUpStopsTheSave) {
   Click(kSave);
   ASSERT_TRUE(watcher.WaitFor(1));
   EXPECT_EQ(watcher.Seen().size(), 1u);
-  EXPECT_EQ(messageBoxCalls.size(), 1u);
+  EXPECT_EQ(spy_->calls().size(), 1u);
   EXPECT_FALSE(WindowOpen());
 
   RunAction("HFGW_RESET");
