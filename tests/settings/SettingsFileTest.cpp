@@ -519,6 +519,12 @@ TEST_F(SettingsFileTest, AFaceTheCodePageCannotSpellIsNeverRewritten) {
   const std::wstring afterText(reinterpret_cast<const wchar_t*>(after.data()), after.size() / sizeof(wchar_t));
   EXPECT_NE(afterText.find(L"Face=\x0141\x00F3d\x017A Sans"), std::wstring::npos);
   EXPECT_NE(afterText.find(L"Height=-30"), std::wstring::npos);
+
+  // Wine gives an empty file that its profile functions meet next the
+  // encoding of the parsed copy they dropped last: leave them an ANSI one, so
+  // that the tests after this one make ANSI files as they would.
+  settingstest::PutSettingsFile(FileText(BuiltIn()));
+  LoadSettings();
 }
 
 // ---- folders that cannot be made ----------------------------------------
