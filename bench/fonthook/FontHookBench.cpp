@@ -188,6 +188,9 @@ BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM count) {
   return TRUE;
 }
 
+// A laptop at 150 % and a screen at 100 % beside it, the primary first.
+bool LaptopAndScreen(MonitorDpiVisitor visit, void* context) { return visit(144, context) || visit(96, context); }
+
 bool Substituted(CreateFontFn create, const LOGFONTW& request) {
   HFONT font = create(&request);
   LOGFONTW got{};
@@ -234,6 +237,18 @@ int main() {
   const double decideSubstituted144Minus11 = CallNs(&FontHook, matched) - stub;
   const double decideDialogFaceOtherHeight144 =
       CallNs(&FontHook, dialogFaceOtherHeight144) - stub;
+  // The same -11 with those two monitors played: a request at 96, found
+  // among the monitors' DPIs as last walked.
+  const auto walkMonitors = sources.visitMonitorDpis;
+  sources.visitMonitorDpis = &LaptopAndScreen;
+  RefreshMonitorDpis();
+  if (sources.threadAwareness() != DpiAwareness::PerMonitor || StandardDialogFontDpi(-11) != 96) {
+    std::fprintf(stderr, "bench_fonthook: -11 beside a monitor at 96 was not taken at 96\n");
+    return 1;
+  }
+  const double decideMinus11TwoMonitors = CallNs(&FontHook, matched) - stub;
+  sources.visitMonitorDpis = walkMonitors;
+  RefreshMonitorDpis();
   sources.systemDpi = screenDpi;
   // The queries behind them: the thread's awareness, asked for each standard
   // face at another height or at a system DPI other than 96, beside a call
@@ -337,6 +352,9 @@ int main() {
   Print("decision_substituted", decideSubstituted, "ns");
   Print("decision_substituted_dpi144", decideSubstituted144, "ns");
   Print("decision_substituted_dpi144_minus11", decideSubstituted144Minus11, "ns");
+  // -11 from a per-monitor thread at a system DPI of 144 with monitors at 144
+  // and 96: taken at 96.
+  Print("decision_substituted_dpi144_minus11_two_monitors", decideMinus11TwoMonitors, "ns");
   Print("decision_substituted_floor", copying, "ns");
   // The standard face at a height that is not its own: under Wine every
   // thread is per-monitor aware, so this looks at the monitors' DPIs as last

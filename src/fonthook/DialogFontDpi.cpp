@@ -87,14 +87,51 @@ int SystemDpi(GetDpiForSystemFn dpiForSystem, SetThreadDpiAwarenessContextFn set
 // The DPIs of the monitors as last walked, shared by every thread that asks.
 // Each entry is one word, the DPI above the height of the standard dialog
 // font at it, so that a reader never pairs one walk's DPI with another's
-// height. Two threads may walk at once and interleave their entries: every
-// entry is still a DPI some monitor had a moment ago, which is all a walk
-// promises anyway.
+// height. Only the thread that holds g_walking writes them.
 constexpr int kKeptDpis = 8;
 constexpr int kMoreThanKept = kKeptDpis + 1;  // the count when some did not fit
 std::atomic<uint32_t> g_keptDpis[kKeptDpis];
 std::atomic<int> g_keptCount{0};
-std::atomic<DWORD> g_lastWalkMs{0};
+
+// One walk at a time: the walk is a system query far dearer than a request,
+// and the threads that miss while it runs would find no more than it does.
+std::atomic<bool> g_walking{false};
+
+bool ClaimWalk() {
+  bool idle = false;
+  return g_walking.compare_exchange_strong(idle, true, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+void EndWalk() { g_walking.store(false, std::memory_order_release); }
+
+// When each height that no monitor explained at its last walk had that
+// walk. A height is gated on its own, so that a window remade for a
+// monitor's new DPI walks at once even while another height keeps missing.
+// The heights of 8 points up to about 1,150 DPI have a slot each; taller
+// ones share slot 0, which no height reaching the walk has.
+constexpr uint32_t kGatedHeights = 128;
+std::atomic<bool> g_heightMissed[kGatedHeights];
+std::atomic<DWORD> g_heightMissedAtMs[kGatedHeights];
+
+uint32_t GateSlot(LONG height) {
+  const uint32_t magnitude = 0u - static_cast<uint32_t>(height);
+  return magnitude < kGatedHeights ? magnitude : 0;
+}
+
+bool MissedRecently(const DpiSources& sources, uint32_t slot) {
+  return g_heightMissed[slot].load(std::memory_order_acquire) &&
+         sources.tickMs() - g_heightMissedAtMs[slot].load(std::memory_order_relaxed) < kMonitorRewalkMs;
+}
+
+// What the last walk for a height found: missed, when; or found.
+void RecordWalkFor(uint32_t slot, bool found, DWORD walkedAtMs) {
+  if (found) {
+    g_heightMissed[slot].store(false, std::memory_order_relaxed);
+    return;
+  }
+  g_heightMissedAtMs[slot].store(walkedAtMs, std::memory_order_relaxed);
+  g_heightMissed[slot].store(true, std::memory_order_release);
+}
 
 uint32_t KeptEntry(int dpi) {
   return static_cast<uint32_t>(dpi) << 16 | (0u - static_cast<uint32_t>(PointsToHeight(kStandardDialogPoints, dpi)));
@@ -102,6 +139,19 @@ uint32_t KeptEntry(int dpi) {
 
 // The height's magnitude as kept; one that does not fit 16 bits matches none.
 uint32_t KeptHeight(LONG height) { return 0u - static_cast<uint32_t>(height); }
+
+// The kept DPI at which `height` is the standard dialog font, or 0; `count`
+// tells whether the last walk kept them all.
+int KeptDpiFor(LONG height, int& count) {
+  count = g_keptCount.load(std::memory_order_acquire);
+  const int kept = count < kKeptDpis ? count : kKeptDpis;
+  const uint32_t wanted = KeptHeight(height);
+  for (int i = 0; i < kept; ++i) {
+    const uint32_t entry = g_keptDpis[i].load(std::memory_order_relaxed);
+    if ((entry & 0xFFFF) == wanted) return static_cast<int>(entry >> 16);
+  }
+  return 0;
+}
 
 struct Walked {
   LONG height;
@@ -126,39 +176,49 @@ bool KeepMonitorDpi(int dpi, void* context) {
 }
 
 // Walks every monitor, keeps their DPIs and answers for `height` as the walk
-// found them.
-int WalkAndKeep(const DpiSources& sources, LONG height) {
-  const DWORD started = sources.tickMs();
+// found them. Only the holder of g_walking calls it; `startedMs` is when.
+int WalkAndKeep(const DpiSources& sources, LONG height, DWORD& startedMs) {
+  startedMs = sources.tickMs();
   Walked walked{height, 0, 0, false, {}};
   sources.visitMonitorDpis(&KeepMonitorDpi, &walked);
   for (int i = 0; i < walked.count; ++i) g_keptDpis[i].store(walked.entries[i], std::memory_order_relaxed);
   g_keptCount.store(walked.moreThanKept ? kMoreThanKept : walked.count, std::memory_order_release);
-  g_lastWalkMs.store(started, std::memory_order_relaxed);
   return walked.dpi;
 }
 
 // A per-monitor thread's request that the system DPI does not explain: the
-// kept DPIs first; the monitors again when none explains it and the last walk
-// is old enough, or when there were more DPIs than are kept.
+// kept DPIs first; then the monitors again, unless this height missed less
+// than kMonitorRewalkMs ago (a walk that kept every DPI it found is trusted
+// that long) or another thread is walking them now.
 int MonitorDpiFor(const DpiSources& sources, LONG height) {
-  const int count = g_keptCount.load(std::memory_order_acquire);
-  const int kept = count < kKeptDpis ? count : kKeptDpis;
-  const uint32_t wanted = KeptHeight(height);
-  for (int i = 0; i < kept; ++i) {
-    const uint32_t entry = g_keptDpis[i].load(std::memory_order_relaxed);
-    if ((entry & 0xFFFF) == wanted) return static_cast<int>(entry >> 16);
+  int count = 0;
+  if (const int dpi = KeptDpiFor(height, count)) return dpi;
+  const uint32_t slot = GateSlot(height);
+  if (count != kMoreThanKept && MissedRecently(sources, slot)) return 0;
+  if (!ClaimWalk()) return 0;
+  // The walk that held the claim last may have found this height or missed it.
+  int dpi = KeptDpiFor(height, count);
+  if (dpi == 0 && (count == kMoreThanKept || !MissedRecently(sources, slot))) {
+    DWORD startedMs = 0;
+    dpi = WalkAndKeep(sources, height, startedMs);
+    RecordWalkFor(slot, dpi != 0, startedMs);
   }
-  if (count != kMoreThanKept &&
-      sources.tickMs() - g_lastWalkMs.load(std::memory_order_relaxed) < kMonitorRewalkMs)
-    return 0;
-  return WalkAndKeep(sources, height);
+  EndWalk();
+  return dpi;
 }
 
 }  // namespace
 
 DpiSources HookDpiSources = {&AlwaysUnaware, kStandardDpi, &NoMonitors, &GetTickCount};
 
-void RefreshMonitorDpis() { WalkAndKeep(HookDpiSources, 0); }
+void RefreshMonitorDpis() {
+  // Never called from the hook: waiting here for a walk in flight is allowed.
+  while (!ClaimWalk()) Sleep(0);
+  for (std::atomic<bool>& missed : g_heightMissed) missed.store(false, std::memory_order_relaxed);
+  DWORD startedMs = 0;
+  WalkAndKeep(HookDpiSources, 0, startedMs);
+  EndWalk();
+}
 
 void ResolveDpiSources() {
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -190,7 +250,13 @@ int StandardDialogFontDpi(LONG height) {
   if (IsDialogFontHeightAtAnyDpi(height)) {
     // At a system DPI of 96 every thread is at 96, whatever its awareness.
     if (sources.systemDpi == kStandardDpi) return kStandardDpi;
-    return sources.threadAwareness() == DpiAwareness::Unaware ? kStandardDpi : sources.systemDpi;
+    const DpiAwareness awareness = sources.threadAwareness();
+    if (awareness == DpiAwareness::Unaware) return kStandardDpi;
+    // -11 is 8 points at 96: a per-monitor thread asks for it there when its
+    // window is on a monitor at 96, beside a system at another DPI.
+    if (height != 0 && awareness == DpiAwareness::PerMonitor)
+      if (const int dpi = MonitorDpiFor(sources, height)) return dpi;
+    return sources.systemDpi;
   }
   if (height > 0) return 0;
   const DpiAwareness awareness = sources.threadAwareness();

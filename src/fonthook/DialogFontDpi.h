@@ -39,14 +39,15 @@ extern DpiSources HookDpiSources;
 void ResolveDpiSources();
 
 // Walks the monitors of HookDpiSources now and keeps their DPIs for the
-// requests to come: ResolveDpiSources does so, and whoever replaces
-// HookDpiSources must too. A request that none of the kept DPIs explains
-// walks again only when the last walk is older than kMonitorRewalkMs.
+// requests to come, forgetting which heights missed: ResolveDpiSources does
+// so, and whoever replaces HookDpiSources must too. A request that none of
+// the kept DPIs explains walks again at once, unless its height missed less
+// than kMonitorRewalkMs ago or another thread is walking (one walks at a
+// time; the others answer from what is kept).
 void RefreshMonitorDpis();
 // Long enough that a stream of "MS Shell Dlg" at some other height costs a
-// walk each tenth of a second at most; short enough that the fonts a window
-// remakes for its monitor's new DPI, which it does as soon as it is told of
-// the change, are still seen at that DPI.
+// walk each tenth of a second at most; short enough that a height that
+// missed just before a monitor changed is soon seen at the new DPI.
 constexpr DWORD kMonitorRewalkMs = 100;
 
 // -11 and 0 ask for the standard dialog font whatever the DPI: the font hook
@@ -55,8 +56,12 @@ inline bool IsDialogFontHeightAtAnyDpi(LONG height) { return height == -11 || he
 
 // "MS Shell Dlg" at `height`: the DPI at which that is the standard dialog
 // font for the calling thread, or 0 when it is not the standard dialog font.
-// -11 and 0 are the standard dialog font in every thread, at the thread's own
-// DPI (a per-monitor thread's is taken as the system's).
+// The DPI is one the thread can be at: 96 for an unaware thread, the system
+// DPI for a system-aware one, the system's or an attached monitor's for a
+// per-monitor one. -11 and 0 are the standard dialog font in every thread:
+// 0 at the thread's own DPI (a per-monitor thread's is taken as the
+// system's), -11 at 96 where the thread can be at 96 and at the thread's own
+// DPI elsewhere.
 int StandardDialogFontDpi(LONG height);
 
 // The height a font of `points` points asks for at `dpi`.
