@@ -124,9 +124,9 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' -v ctestList="$all/ctest
         }
         printf "\n"
       }
-      printf "%d cases ran: %d passed, %d skipped, %d failed\n", ran, passed, skipped, failed
+      printf "%d cases ran: %d passed, %d skipped, %d failed; ", ran, passed, skipped, failed
     }
-    printf "Entries failed: %d%s\n", nfailed, total != "" ? " of " total : ""
+    printf "%d%s entries failed%s\n", nfailed, total != "" ? " of " total : "", nfailed ? ":" : ""
     printf "%s", failures
     printf "Started again because Wine lost the start (of the program, or of a child process it started): %s\n", again == "" ? "none" : ""
     printf "%s", again

@@ -9,11 +9,13 @@
 # The seed of the order is chosen here, not by the program, and printed, so
 # that a failing order can be run again as it was: GLINTWORK_TEST_SEED=<seed>
 # in the environment runs with that seed.
-# A program started again: only one whose start Wine lost, which start.exe
-# reports with the message below and nothing of the program's own (Wine's
-# process creation ended in ERROR_INTERNAL_ERROR before the program ran). It
-# runs once more with the same seed. Anything else (a crash before main, an
-# exit without a line) is the program's own result and fails the entry.
+# A program is started again only when Wine lost its start: its own code
+# never ran (its first constructor left no mark, StartMark.cpp) and Wine said
+# so, with start.exe's message below (process creation ended in
+# ERROR_INTERNAL_ERROR) or an end with nothing printed at all. It runs once
+# more, with the same seed. Anything else (a crash in a constructor, an exit
+# without GoogleTest's closing lines) is the program's own result, and fails
+# the entry on its first run.
 # Under Wine a program that prints nothing for SILENCE seconds is a hang:
 # scripts/wine-run.sh ends its Wine processes and the entry fails at once.
 # RESULTS gets one line per run, which scripts/test.sh adds up: column, row,
@@ -75,26 +77,55 @@ if(EMULATOR)
 endif()
 if(PLAIN)
   message("${ENTRY}: ${PROGRAM} ${ARGS}${part}${slot}${watch}")
+  set(withSeed "")
 else()
   message("${ENTRY}: seed ${seed}${part}${slot}${watch}")
+  set(withSeed ", with the same seed ${seed}")
 endif()
 
 # start.exe's whole output when Wine lost the process it was starting.
 set(lostStart "^[\r\n]*Application could not be started, or no application associated with the specified file\\.\r?\n"
               "ShellExecuteEx failed: Internal error\\.[\r\n]*$")
 string(JOIN "" lostStart ${lostStart})
+# The file that the program's first constructor makes (StartMark.cpp): the
+# program's own code ran. A process that Wine lost later than start.exe can
+# tell ends with exit 0 (a 64-bit one) or a signal and prints nothing.
+if(RESULTS)
+  set(mark "${RESULTS}/${ENTRY}.started")
+  file(MAKE_DIRECTORY "${RESULTS}")
+else()
+  set(mark "${CMAKE_CURRENT_BINARY_DIR}/${ENTRY}.started")
+endif()
+if(EMULATOR)
+  set(ENV{GLINTWORK_STARTED_MARK} "Z:${mark}")
+else()
+  file(TO_NATIVE_PATH "${mark}" nativeMark)
+  set(ENV{GLINTWORK_STARTED_MARK} "${nativeMark}")
+endif()
 set(again "")
 foreach(attempt 1 2)
+  file(REMOVE "${mark}")
   execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGS} ${gtestArgs}
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT ${TIMEOUT})
-  if(attempt EQUAL 2 OR NOT output MATCHES "${lostStart}")
+  set(ownCode NO)
+  if(EXISTS "${mark}")
+    set(ownCode YES)
+  endif()
+  set(lost "")
+  if(ownCode OR NOT result MATCHES "^[0-9]+$")
+  elseif(output MATCHES "${lostStart}")
+    set(lost "Wine lost its start (start.exe: ShellExecuteEx failed: Internal error)")
+  elseif(output MATCHES "^[ \r\n]*$")
+    set(lost "Wine lost it before its own code ran (exit ${result}, nothing printed)")
+  endif()
+  if(attempt EQUAL 2 OR lost STREQUAL "")
     break()
   endif()
   message("${output}")
-  message("${ENTRY}: Wine lost the program's start (start.exe's message above, exit: ${result}): "
-          "starting it once more, with the same seed ${seed}")
-  set(again "Wine lost its start (start.exe: ShellExecuteEx failed: Internal error)")
+  message("${ENTRY}: ${lost}: starting it once more${withSeed}")
+  set(again "${lost}")
 endforeach()
+file(REMOVE "${mark}")
 message("${output}")
 # A child process (a case's own, a helper) that Wine did not start at first,
 # and that was started once more (tests/support/ChildStart.h).
@@ -146,12 +177,12 @@ endif()
 
 # How it failed, in a line; empty when it passed.
 set(verdict "")
-if(output MATCHES "wine-watch: printed nothing for [0-9.]+ s; ended its processes: ([^\r\n]*)")
-  set(verdict "a hang: printed nothing for ${SILENCE} s; its Wine processes were ended (${CMAKE_MATCH_1})")
+if(output MATCHES "wine-watch: printed nothing for [0-9.]+ s; ended its processes: ")
+  set(verdict "a hang: printed nothing for ${SILENCE} s; its Wine processes were ended")
 elseif(NOT result MATCHES "^[0-9]+$")
   set(verdict "${result}")  # did not end within TIMEOUT, or could not be run
-elseif(output MATCHES "${lostStart}")
-  set(verdict "Wine lost its start twice (exit ${result})")
+elseif(NOT lost STREQUAL "")
+  set(verdict "${lost}, twice")
 elseif(NOT result EQUAL 0)
   set(verdict "exit ${result}")
   # What Wine says of a crash, which ends the program with its exception
@@ -160,7 +191,9 @@ elseif(NOT result EQUAL 0)
     string(REGEX REPLACE ", starting debugger\\.\\.\\.$" "" crash "${CMAKE_MATCH_1}")
     string(APPEND verdict ", ${crash}")
   endif()
-  if(NOT PLAIN AND NOT output MATCHES "Running main\\(\\) from|\\[==========\\]")
+  if(NOT ownCode)
+    string(APPEND verdict ", before its own code ran")
+  elseif(NOT PLAIN AND NOT output MATCHES "Running main\\(\\) from|\\[==========\\]")
     string(APPEND verdict ", before its first line")
   endif()
 elseif(NOT PLAIN AND ran STREQUAL "?")
