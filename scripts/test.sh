@@ -59,9 +59,9 @@ fi
 
 cd "$all"
 # No test gets a second run: a test that fails now and then is a fault to be
-# found. (A program that Wine did not start at all runs once more, with the
-# same seed, and is named below, as is one that had a child process of its
-# own started once more.)
+# found. (A program whose start Wine lost, as start.exe reports it, runs once
+# more with the same seed, and is named below, as is one that had a child
+# process of its own started once more; tests/support/RunProgram.cmake.)
 set +e
 ctest --output-on-failure --timeout 300 -j "$jobs" --resource-spec-file "$all/wine-slots.json" \
   ${form[@]+"${form[@]}"} ${ctest_args[@]+"${ctest_args[@]}"} 2>&1 | tee "$all/ctest.log"
@@ -69,40 +69,68 @@ status=${PIPESTATUS[0]}
 set -e
 
 # What ran: the cases of each program, by architecture, as GoogleTest counted
-# them, and the time of all tests summed.
+# them; every entry that failed, with how (the runner's word, or CTest's for an
+# entry that ran no program under Wine); and the time of all tests summed.
+# The entries CTest counted failed, from its own list: "\t 12 - x64.name (Failed)".
+awk '/^The following tests FAILED:/ { list = 1; next }
+     list && match($0, /^[ \t]*[0-9]+ - [^ ]+ \(/) {
+       name = $0; sub(/^[ \t]*[0-9]+ - /, "", name); sub(/ .*/, "", name)
+       why = $0; sub(/^[^(]*\(/, "", why); sub(/\).*/, "", why)
+       printf "ctest\t%s\t%s\n", name, why; next }
+     list { list = 0 }
+     /tests passed, [0-9]+ tests? failed out of [0-9]+/ { printf "ctest-total\t%s\n", $NF }' \
+  "$all/ctest.log" > "$all/ctest-failed.txt"
 for tree in "${trees[@]}"; do
   for result in "$tree"/test-results/*.txt; do if [ -f "$result" ]; then cat "$result"; fi; done
-done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' '
+done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' -v ctestList="$all/ctest-failed.txt" '
+  FILENAME == ctestList {
+    if ($1 == "ctest") { ctestFailed[$2] = $3; nctest++; ctestOrder[nctest] = $2 }
+    if ($1 == "ctest-total") total = $2
+    next
+  }
   {
-    col = $1; row = $2
+    col = $1; row = $2; entry = $10
     if (!(row in seen)) { seen[row] = 1; rows[++nrows] = row }
     if (!(col in seencol)) { seencol[col] = 1; cols[++ncols] = col }
-    if ($4 == "?") unknown[row, col] = 1; else cases[row, col] += $4
-    if ($4 != "?") { ran += $4; passed += $5; skipped += $6; failed += $7 }
-    if ($9 == 1) again = again "  " $10 " (seed " $8 ")\n"
-    if ($9 == 2) again = again "  " $10 " (seed " $8 "): a child process it started\n"
-    if ($7 != 0) failures = failures "  " $10 ", seed " $8 ": " $11 "\n"
-    if ($4 == "?") failures = failures "  " $10 ": ended without its summary, seed " $8 "\n"
+    if ($4 == "?") unknown[row, col] = 1
+    else if ($4 == "-") plain[row, col] = 1
+    else { cases[row, col] += $4; ran += $4; passed += $5; skipped += $6; failed += $7 }
+    seed = ($8 == "-") ? "" : ", seed " $8
+    if ($9 != "") again = again "  " entry seed ": " $9 "\n"
+    if ($11 != "" || ($7 != "?" && $7 != "-" && $7 != 0)) {
+      failures = failures "  " entry seed ": " ($11 != "" ? $11 : "failed") ($12 != "" ? "; cases: " $12 : "") "\n"
+      nfailed++; reported[entry] = 1
+    }
   }
   END {
-    if (nrows == 0) exit
-    printf "\nCases each test program ran, by architecture:\n"
-    printf "  %-36s", "program"
-    for (c = 1; c <= ncols; c++) printf " %7s", cols[c]
-    printf "\n"
-    for (r = 1; r <= nrows; r++) {
-      printf "  %-36s", rows[r]
-      for (c = 1; c <= ncols; c++) {
-        key = rows[r] SUBSEP cols[c]
-        printf " %7s", (key in unknown) ? "?" : ((key in cases) ? cases[key] : "-")
-      }
-      printf "\n"
+    # An entry CTest failed that left no result of its own (it ran no program
+    # under Wine, or CTest ended it first).
+    for (i = 1; i <= nctest; i++) {
+      entry = ctestOrder[i]
+      if (entry in reported) continue
+      failures = failures "  " entry ": " ctestFailed[entry] " (CTest; no result of the runner: see its output above)\n"
+      nfailed++
     }
-    printf "%d cases ran: %d passed, %d skipped, %d failed\n", ran, passed, skipped, failed
-    if (failures != "") printf "Failed, with the seed of the order:\n%s", failures
-    printf "Started again because Wine did not start it (the program, or a child process it started): %s\n", again == "" ? "none" : ""
+    if (nrows > 0) {
+      printf "\nCases each test program ran, by architecture (ran: not a GoogleTest program):\n"
+      printf "  %-36s", "program"
+      for (c = 1; c <= ncols; c++) printf " %7s", cols[c]
+      printf "\n"
+      for (r = 1; r <= nrows; r++) {
+        printf "  %-36s", rows[r]
+        for (c = 1; c <= ncols; c++) {
+          key = rows[r] SUBSEP cols[c]
+          printf " %7s", (key in unknown) ? "?" : (key in cases) ? cases[key] : (key in plain) ? "ran" : "-"
+        }
+        printf "\n"
+      }
+      printf "%d cases ran: %d passed, %d skipped, %d failed; ", ran, passed, skipped, failed
+    }
+    printf "%d%s entries failed%s\n", nfailed, total != "" ? " of " total : "", nfailed ? ":" : ""
+    printf "%s", failures
+    printf "Started again because Wine lost the start (of the program, or of a child process it started): %s\n", again == "" ? "none" : ""
     printf "%s", again
-  }'
+  }' "$all/ctest-failed.txt" -
 awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* sec$/ { n++; s += $(NF - 1) }
      END { if (n) printf "Summed test time: %.0f s in %d entries\n", s, n }' "$all/ctest.log"
 exit "$status"

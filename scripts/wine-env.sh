@@ -107,7 +107,9 @@ wine_env_stop_xvfb() {
   local dir="$1" pid
   pid="$(cat "$dir/xvfb.pid" 2>/dev/null)" || return 0
   rm -f "$dir/xvfb.pid"
-  if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "GLINTWORK_WINE_ROOT=$GLINTWORK_WINE_ROOT"; then
+  # The redirection fails when that process has ended: its message too goes
+  # to /dev/null.
+  if { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -qxF "GLINTWORK_WINE_ROOT=$GLINTWORK_WINE_ROOT"; then
     kill "$pid" 2>/dev/null || true
   fi
 }

@@ -46,4 +46,12 @@ if [ -n "${GLINTWORK_ONE_CASE:-}" ]; then
 fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# GLINTWORK_SILENCE_LIMIT=<s> (tests/support/RunProgram.cmake): a program that
+# prints nothing for that long is a hang, and its Wine processes are ended
+# (scripts/wine-watch.py). The prefix's slot is set up before the watch starts.
+if [ -n "${GLINTWORK_SILENCE_LIMIT:-}" ]; then
+  limit="$GLINTWORK_SILENCE_LIMIT"
+  unset GLINTWORK_SILENCE_LIMIT
+  exec python3 "$(dirname "$0")/wine-watch.py" "$limit" wine "$@"
+fi
 exec wine "$@"

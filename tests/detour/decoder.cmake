@@ -43,11 +43,9 @@ function(decoder_compare_with_objdump name binary)
                    -DOUTPUT=${listings}/${name}.lst ${assemble}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/ListCode.cmake)
   set_tests_properties(${GLINTWORK_ARCH}.DecoderListing.${name} PROPERTIES FIXTURES_SETUP ${fixture})
-  add_test(NAME ${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name}
-           COMMAND decoder_objdump_tests ${name})
-  set_tests_properties(${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name}
-                       PROPERTIES FIXTURES_REQUIRED ${fixture} TIMEOUT 120)
-  glintwork_isolate_test(${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name})
+  glintwork_run_test(${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name} PROGRAM decoder_objdump_tests ARGS ${name}
+                     TIMEOUT 120)
+  set_tests_properties(${GLINTWORK_ARCH}.DecoderAgreesWithObjdump.${name} PROPERTIES FIXTURES_REQUIRED ${fixture})
 endfunction()
 
 # Rare encodings, from our own assembly, through the same comparison.

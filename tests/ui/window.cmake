@@ -19,10 +19,8 @@ add_executable(ui_window_picture ${CMAKE_CURRENT_LIST_DIR}/WindowPicture.cpp)
 target_link_libraries(ui_window_picture PRIVATE testhost testsupport)
 target_compile_definitions(ui_window_picture PRIVATE GLINTWORK_DLL_FILE=L"${GLINTWORK_DLL_NAME}.dll")
 add_dependencies(ui_window_picture glintwork_plugin)
-add_test(NAME ${GLINTWORK_ARCH}.SettingsWindowPicture COMMAND ui_window_picture)
-set_tests_properties(${GLINTWORK_ARCH}.SettingsWindowPicture PROPERTIES
-                     TIMEOUT 120 FIXTURES_SETUP window_picture_${GLINTWORK_ARCH})
-glintwork_isolate_test(${GLINTWORK_ARCH}.SettingsWindowPicture LOCKS settings)
+glintwork_run_test(${GLINTWORK_ARCH}.SettingsWindowPicture PROGRAM ui_window_picture PLAIN TIMEOUT 120 LOCKS settings)
+set_tests_properties(${GLINTWORK_ARCH}.SettingsWindowPicture PROPERTIES FIXTURES_SETUP window_picture_${GLINTWORK_ARCH})
 find_program(GLINTWORK_CONVERT convert)
 if(GLINTWORK_CONVERT)
   add_test(NAME ${GLINTWORK_ARCH}.SettingsWindowPicturePng
