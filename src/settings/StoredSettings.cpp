@@ -22,8 +22,8 @@ constexpr std::array<StoredKey, kStoredKeyCount> MakeStoredKeys() {
   constexpr StoredField kFontFields[] = {StoredField::Height, StoredField::Width, StoredField::Weight,
                                          StoredField::Face};
   std::array<StoredKey, kStoredKeyCount> keys{};
-  size_t at = 0;
-  keys[at++] = StoredKey{kSections[0], FieldName(StoredField::Mode), 0, StoredField::Mode};
+  keys[kModeKey] = StoredKey{kSections[0], FieldName(StoredField::Mode), 0, StoredField::Mode};
+  size_t at = kModeKey + 1;
   for (int preset = 0; preset <= kPresetCount; ++preset)
     for (const StoredField field : kFontFields) keys[at++] = StoredKey{kSections[preset], FieldName(field), preset, field};
   return keys;

@@ -31,6 +31,8 @@ struct StoredKey {
   StoredField field = StoredField::Mode;
 };
 extern const std::array<StoredKey, kStoredKeyCount> kStoredKeys;
+// "Mode" comes first.
+constexpr size_t kModeKey = 0;
 
 // The field that a key holds: a number for every key but a face.
 int32_t& StoredNumber(StoredSettings& settings, const StoredKey& key);

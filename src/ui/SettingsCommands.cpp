@@ -53,20 +53,16 @@ int32_t& NumberOf(FontSpec& preset, int field) {
 // older copy back over it.
 FontSpec untouched[kPresetCount];
 
-bool ReadNumberField(const PresetControls& panel, int field, int32_t& number) {
-  return ReadWholeNumber(panel.numbers[field], number);
-}
-
 void NoteFieldShown(const PresetControls& panel, int n, int field) {
   int32_t number = 0;
-  if (ReadNumberField(panel, field, number)) NumberOf(untouched[n - 1], field) = number;
+  if (ReadWholeNumber(panel.numbers[field], number)) NumberOf(untouched[n - 1], field) = number;
 }
 
 void NoteFaceShown(const PresetControls& panel, int n) { ReadPresetFace(panel.face, untouched[n - 1].face); }
 
 bool FieldUntouched(const PresetControls& panel, int n, int field) {
   int32_t number = 0;
-  return ReadNumberField(panel, field, number) && number == NumberOf(untouched[n - 1], field);
+  return ReadWholeNumber(panel.numbers[field], number) && number == NumberOf(untouched[n - 1], field);
 }
 
 bool FaceUntouched(const PresetControls& panel, int n) {
@@ -144,7 +140,7 @@ bool SaveAndApply(const SettingsControls& controls) {
     FontSpec& preset = FontSettings.presets[n - 1];
     for (int field = 0; field < 3; ++field) {
       int32_t number = 0;
-      if (ReadNumberField(panel, field, number)) {
+      if (ReadWholeNumber(panel.numbers[field], number)) {
         if (number != NumberOf(untouched[n - 1], field)) NumberOf(preset, field) = number;
         continue;
       }

@@ -40,7 +40,7 @@ void CheckModeButton(const SettingsControls& controls, int32_t mode) {
 void ShowSettingsTakenFromFile(const StoredKeySet& keys) {
   if (settingsWindow == nullptr || settingsControls.window != settingsWindow) return;
   ShowTakenPresetValues(settingsControls, keys);
-  if (!keys[0]) return;  // the mode
+  if (!keys[kModeKey]) return;
   const int32_t mode = FontSettings.mode.load();
   for (int32_t button = Normal; button <= Blocklist; ++button)
     SendMessageA(settingsControls.modeButtons[button], BM_SETCHECK, button == mode ? BST_CHECKED : BST_UNCHECKED, 0);
