@@ -320,3 +320,35 @@ TEST_F(SettingsCommandsTest, FactoryPresetsShowAndKeepMsShellDlg) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another instance saves while this window is open (a whole file put in
+// place in one rename, as an instance saves). APPLY stores what the user
+// typed and leaves every other value as the other instance saved it, and the
+// fields the user did not touch then show the other instance's values.
+TEST_F(SaveApplyTest, ApplyKeepsAnotherInstancesSaveAndShowsIt) {
+  Start(nullptr);
+  FileFont theirs[4] = {kTahomaPresets[0], kTahomaPresets[1], kTahomaPresets[2], kTahomaPresets[3]};
+  theirs[1].height = -50;
+  theirs[2].face = "Courier New";
+  const std::string file = testsupport::SettingsFile();
+  testsupport::WriteFile(file + ".theirs", SettingsWith(theirs, 2));
+  ASSERT_TRUE(MoveFileExA((file + ".theirs").c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+  Type(kPanels[0].height, "-30");
+  Click(kApply);
+
+  FileFont expected[4] = {theirs[0], theirs[1], theirs[2], theirs[3]};
+  expected[0].height = -30;
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());  // read the file as it is on disk
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(FilePreset(n), expected[n - 1]) << "preset " << n;
+  EXPECT_EQ(FileMode(), 2);
+  EXPECT_EQ(Text(kPanels[0].height), "-30");
+  EXPECT_EQ(Text(kPanels[1].height), "-50");
+  EXPECT_EQ(Text(kPanels[2].faceBox), "Courier New");
+  EXPECT_EQ(SendMessageA(Control(kBlocklistButton), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(Control(kNormalButton), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+}  // namespace
