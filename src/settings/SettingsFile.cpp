@@ -50,6 +50,10 @@ struct StepPlan {
   bool start;
 };
 
+// The retry of work that waits: keeps this instance's changes, and writes
+// the file whole when writes wait.
+StepPlan PendingPlan(DWORD waitMs) { return StepPlan{waitMs, true, pending.writes, false}; }
+
 // Runs one step for memory with the work that waits, and keeps what it could
 // not do waiting. `edit`, when given, is made in any case.
 SettingsStepReport Step(const StepPlan& plan, const SettingsEdit* edit) {
@@ -92,7 +96,7 @@ void CALLBACK RetryPendingWork(HWND, UINT, UINT_PTR, DWORD) {
       pending = PendingWork{};
       return;
     }
-    const SettingsStepReport report = Step(StepPlan{0, true, pending.writes, false}, nullptr);
+    const SettingsStepReport report = Step(PendingPlan(0), nullptr);
     if (report.end == SettingsStepEnd::Done || !pending.writes || pending.told) return;
     if (GetTickCount() - pending.since < kTellUserAfterMs) return;
     // Told once; the box's own message loop goes on trying meanwhile.
@@ -143,7 +147,7 @@ void SaveSettingsWith(const SettingsEdit& edit) { Save(&edit); }
 
 void FinishSettingsWork() {
   takenWatcher = nullptr;
-  if (pending.any() && SettingsPathUsable()) Step(StepPlan{kSettingsLockWaitMs, true, pending.writes, false}, nullptr);
+  if (pending.any() && SettingsPathUsable()) Step(PendingPlan(kSettingsLockWaitMs), nullptr);
   StopRetrying();
   pending = PendingWork{};
 }

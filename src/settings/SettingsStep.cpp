@@ -119,6 +119,11 @@ DWORD WriteWhole(const wchar_t* path, HeldFile& held, const std::string& text, c
   return error;
 }
 
+void MakeEdits(const SettingsStepRequest& request, StoredSettings& settings) {
+  if (request.edits == nullptr) return;
+  for (const SettingsEdit& edit : *request.edits) edit.change(settings);
+}
+
 }  // namespace
 
 SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, const SettingsStepRequest& request) {
@@ -142,8 +147,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
     last.values = ReadSettingsFileText(path).values;
     last.textKnown = false;
     if (!request.keepChanges) memory = last.values;
-    if (request.edits != nullptr)
-      for (const SettingsEdit& edit : *request.edits) edit.change(memory);
+    MakeEdits(request, memory);
     report.merged = true;
     return report;
   }
@@ -178,8 +182,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   if (request.keepChanges)
     for (const StoredKey& key : kStoredKeys)
       if (!SameStoredValue(memory, last.values, key)) CopyStoredValue(result, memory, key);
-  if (request.edits != nullptr)
-    for (const SettingsEdit& edit : *request.edits) edit.change(result);
+  MakeEdits(request, result);
 
   StoredKeySet write;
   for (size_t i = 0; i < kStoredKeys.size(); ++i) {
