@@ -1,7 +1,7 @@
 // The settings window at a display scale other than 100 % (CTest runs this
 // program in the prefix at 144 DPI). The presets hold pixels at 96 DPI; the
 // window shows them as a dialog at its own DPI gets them, its fields keep the
-// stored numbers, and the font chooser works at the window's DPI while the
+// stored numbers, and the font chooser works at the screen's DPI while the
 // presets keep 96.
 #include <gtest/gtest.h>
 
@@ -140,9 +140,10 @@ TEST_P(StandardPresetTest, PreviewsAsADialogAtThisDpiGetsIt) {
   OpenWith(presets, c.mode);
   if (c.substituted) SKIP_UNLESS_HOOK_SUBSTITUTES_AT_THIS_DPI();
   EXPECT_EQ(Text(kPanels[0].height), std::to_string(c.height));
-  // Unsubstituted, the request is the preset as stored: the standard dialog
-  // font is asked for unscaled, for the hook to recognise.
-  EXPECT_EQ(FontOf(PreviewFont(kPanels[0].label)), c.substituted ? ActiveAtScreenDpi() : presets[0]);
+  // Unsubstituted, the request is what a dialog at this DPI asks for: the
+  // standard dialog font at 8 points there (0 stays 0), the width scaled.
+  const FileFont asADialogAsks{c.height == 0 ? 0 : DialogFontHeight(), AtScreenDpi(6), 0, "MS Shell Dlg"};
+  EXPECT_EQ(FontOf(PreviewFont(kPanels[0].label)), c.substituted ? ActiveAtScreenDpi() : asADialogAsks);
 }
 
 // Allowlist acts only after an F12 press, which no test makes in this prefix.
@@ -298,12 +299,14 @@ TEST_P(DpiChangeTest, TheWindowTakesTheSuggestedPlaceAndPreviewsAtTheNewDpi) {
   }
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
 
-  // What the window does next is at the new DPI: a typed number, the chooser.
+  // What the window previews next is at the new DPI: a typed number. The
+  // chooser measures points at the screen's DPI wherever the window is, and
+  // gets the preset at that DPI.
   Type(kPanels[1].height, "-30");
   EXPECT_EQ(FontOf(PreviewFont(kPanels[1].label)), AtDpi({-30, 5, 0, "Courier New"}, dpi));
   Click(kPanels[2].chooser);
   ASSERT_EQ(cancelledRequests.size(), 1u);
-  EXPECT_EQ(cancelledRequests[0].lfHeight, MulDiv(kMovedPresets[2].height, dpi, 96));
+  EXPECT_EQ(cancelledRequests[0].lfHeight, MulDiv(kMovedPresets[2].height, ScreenDpi(), 96));
   EXPECT_EQ(Text(kPanels[2].height), std::to_string(kMovedPresets[2].height));
 }
 
