@@ -333,7 +333,8 @@ bool ResolveDpiSources() {
 
 int StandardDialogFontDpi(LONG height) {
   // A window that knows its DPI asks for its dialog font there.
-  if (const int dpi = ToldWindowDpi()) return height == 0 || height == PointsToHeight(kStandardDialogPoints, dpi) ? dpi : 0;
+  if (const int dpi = ToldWindowDpi())
+    return height == 0 || height == PointsToHeight(kStandardDialogPoints, dpi) ? dpi : 0;
   const DpiSources& sources = HookDpiSources;
   if (IsDialogFontHeightAtAnyDpi(height)) {
     // At a system DPI of 96 every thread is at 96, whatever its awareness.

@@ -60,5 +60,6 @@ void StopWatchingScreenChanges() {
     }
     DestroyWindow(g_window);  // WM_NCDESTROY forgets it
   }
-  if (g_class != 0 && UnregisterClassW(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(g_class)), ThisModule())) g_class = 0;
+  const auto className = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(g_class));
+  if (g_class != 0 && UnregisterClassW(className, ThisModule())) g_class = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,24 @@ void SetFace(LOGFONTA& font, const char* face, size_t length) {
   std::memcpy(font.lfFaceName, face, std::min<size_t>(length, LF_FACESIZE - 1));
 }
 
+// The family of the font selected into `dc`, as the font's own names give it:
+// GetTextFace would repeat a substitute's name (Wine does), and the chooser
+// lists families.
+bool FamilyInUse(HDC dc, LOGFONTA& font) {
+  alignas(OUTLINETEXTMETRICA) char metrics[1024];
+  auto* outline = reinterpret_cast<OUTLINETEXTMETRICA*>(metrics);
+  const UINT size = GetOutlineTextMetricsA(dc, 0, nullptr);
+  if (size == 0 || size > sizeof metrics || GetOutlineTextMetricsA(dc, size, outline) == 0) return false;
+  // The names follow the record, each at its offset from the record's start.
+  const size_t at = reinterpret_cast<size_t>(outline->otmpFamilyName);
+  if (at == 0 || at >= size) return false;
+  const char* family = metrics + at;
+  const size_t length = strnlen(family, size - at);
+  if (length == 0 || length == size - at) return false;
+  SetFace(font, family, length);
+  return true;
+}
+
 // The face GDI makes of the request, asked for around the font hook, which
 // would answer the standard dialog font with the active one.
 void TakeFaceInUse(LOGFONTA& request) {
@@ -32,17 +51,26 @@ void TakeFaceInUse(LOGFONTA& request) {
   if (HDC dc = CreateCompatibleDC(nullptr)) {
     HGDIOBJ previous = SelectObject(dc, font);
     char inUse[LF_FACESIZE] = {};
-    if (GetTextFaceA(dc, LF_FACESIZE, inUse) > 0 && inUse[0] != '\0') SetFace(request, inUse, strnlen(inUse, LF_FACESIZE));
+    if (!FamilyInUse(dc, request) && GetTextFaceA(dc, LF_FACESIZE, inUse) > 0 && inUse[0] != '\0')
+      SetFace(request, inUse, strnlen(inUse, LF_FACESIZE));
     SelectObject(dc, previous);
     DeleteDC(dc);
   }
   DeleteObject(font);
 }
 
-// The size in whole points that the chooser shows for a height.
+// The size in whole points that the chooser shows for a height at `dpi`.
 int ShownPoints(LONG height, int dpi) {
   const LONG magnitude = height == LONG_MIN ? LONG_MAX : height < 0 ? -height : height;
   return MulDiv(magnitude, 72, dpi);
+}
+
+// The height of that many points at `dpi`, with the sign of `like` (a cell
+// height stays one), as large as a LONG holds at most.
+LONG HeightOfPoints(int points, int dpi, LONG like) {
+  const int64_t pixels = (int64_t{points} * dpi + 36) / 72;
+  const LONG magnitude = pixels > LONG_MAX ? LONG_MAX : static_cast<LONG>(pixels);
+  return like < 0 ? -magnitude : magnitude;
 }
 
 bool ShowsAs(const LOGFONTA& answer, const LOGFONTA& request, int dpi) {
@@ -66,7 +94,10 @@ int FontChooserDpi() {
 LOGFONTA FontChooserRequest(const FontSpec& preset, int dpi) {
   // All zero otherwise: ANSI_CHARSET, no effects.
   LOGFONTA request{};
-  request.lfHeight = ScaleToDpi(preset.height, dpi);
+  // The preset's size in whole points as stored, at 96 DPI: the chooser
+  // shows that size on every screen (scaled pixels, rounded twice, could be
+  // a point more).
+  request.lfHeight = HeightOfPoints(ShownPoints(preset.height, kStandardDpi), dpi, preset.height);
   request.lfWidth = ScaleToDpi(preset.width, dpi);
   request.lfWeight = preset.weight;
   SetFace(request, preset.face.data(), preset.face.size());

@@ -14,9 +14,10 @@
 // The DPI at which the chooser measures points.
 int FontChooserDpi();
 
-// The chooser's start for a preset: its height and width at `dpi`, its
-// weight, and its face cut to 31 characters. The standard dialog face, which
-// the chooser does not list, is given as the face GDI makes of it.
+// The chooser's start for a preset: its size in whole points (as stored, at
+// 96 DPI) as a height at `dpi`, its width at `dpi`, its weight, and its face
+// cut to 31 characters. The standard dialog face, which the chooser does not
+// list, is given as the face GDI makes of it.
 LOGFONTA FontChooserRequest(const FontSpec& preset, int dpi);
 
 // What the chooser's answer to `request` (made for `preset` at `dpi`) makes

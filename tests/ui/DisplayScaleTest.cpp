@@ -9,7 +9,6 @@
 #include <commdlg.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -208,28 +207,19 @@ TEST_F(DisplayScaleTest, ChooserOpensOnTheScaledPresetAndItsAnswerIsStoredAt96Dp
     EXPECT_EQ(PreviewFont(p.label).lfHeight, AtScreenDpi(stored)) << "round " << round;
   }
   ASSERT_EQ(startSizes.size(), 2u);
-  // The first time it opens on the preset at the window's DPI.
+  // The first time it opens on the preset at the screen's DPI.
   EXPECT_EQ(chooserRequests[0].lfHeight, AtScreenDpi(-16));
   EXPECT_EQ(chooserRequests[0].lfWidth, AtScreenDpi(8));
   EXPECT_EQ(chooserRequests[0].lfWeight, 400);
   EXPECT_EQ(startSizes[0], std::to_string(MulDiv(16, ScreenDpi(), 96) * 72 / ScreenDpi()));
-  // The second time on its first answer, as stored and scaled again. The
-  // chooser shows whole points: 20 pt stored (-27 at 96 DPI) comes back at
-  // 144 as -40.5 pixels, -41 rounded, which it shows as 21.
-  EXPECT_EQ(chooserRequests[1].lfHeight, AtScreenDpi(stored));
-  std::cout << "the chooser opened the second time on " << chooserRequests[1].lfHeight << " pixels, size box \""
-            << startSizes[1] << "\"\n";
+  // The second time on its first answer, 20 pt again: the size in whole
+  // points as stored (-27 at 96 DPI), not -27 scaled (-40.5 at 144, which
+  // the chooser would show as 21).
+  EXPECT_EQ(chooserRequests[1].lfHeight, -MulDiv(20, ScreenDpi(), 72));
+  EXPECT_EQ(startSizes[1], "20");
 
   Click(kSave);
   EXPECT_EQ(FilePreset(2).height, stored);
-}
-
-// WM_DPICHANGED as the system sends it when the window's screen changes scale
-// or the window moves to a screen of another: the new DPI in both halves of
-// wParam, the rectangle it suggests for the window in lParam. (Wine gives
-// every screen the prefix's DPI and never sends it: the test does.)
-void SendDpiChanged(HWND window, int dpi, RECT suggested) {
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
 FileFont AtDpi(const FileFont& stored, int dpi) {
