@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -127,8 +128,11 @@ TEST_P(FontHookAfterAChange, EveryRequestOfTheHeightGetsTheNewSize) {
     g_nowMs += c.msApart;
     if (Ask(c.height) != c.afterAt) ++wrong;
   }
-  EXPECT_EQ(wrong, 0) << wrong << " of " << c.requests << " requests over " << c.requests * c.msApart / 1000
-                      << " s got the old screens' size; " << g_monitorWalks - walksBefore << " walks";
+  const std::string figures = std::to_string(wrong) + " of " + std::to_string(c.requests) + " requests over " +
+                              std::to_string(c.requests * c.msApart / 1000) + " s got the old screens' size; " +
+                              std::to_string(g_monitorWalks - walksBefore) + " walks";
+  std::cout << figures << "\n";
+  EXPECT_EQ(wrong, 0) << figures;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,8 +272,11 @@ TEST_P(FontHookThreadsAfterAChange, EachThreadsFirstRequestGetsTheSubstitute) {
   }
   stop = true;
   for (std::thread& asker : askers) asker.join();
-  EXPECT_EQ(wrongTrials, 0) << wrongTrials << " of " << kTrials << " trials had a thread without the substitute; "
-                            << wrongRequests << " of " << kTrials * threads << " requests unreplaced";
+  const std::string figures = std::to_string(wrongTrials) + " of " + std::to_string(kTrials) +
+                              " trials had a thread without the substitute; " + std::to_string(wrongRequests) +
+                              " of " + std::to_string(kTrials * threads) + " requests unreplaced";
+  std::cout << figures << "\n";
+  EXPECT_EQ(wrongTrials, 0) << figures;
   EXPECT_EQ(g_mostWalksInFlight.load(), 1) << "one walk at a time";
 }
 
@@ -322,15 +329,21 @@ TEST_P(FontHookHeldWalk, AThreadWaitsAtMostAWalksWait) {
     return static_cast<LONG>(reinterpret_cast<INT_PTR>(FontHook(&request)));
   };
   std::atomic<LONG> first{0}, second{0};
+  // Each wait of the test's own is bounded, so that a hook that does not
+  // wait fails here instead of hanging.
+  const auto waitFor = [](const auto& done) {
+    for (int ms = 0; ms < 5000 && !done(); ++ms) Sleep(1);
+    return done();
+  };
   std::thread walker([&] { first = ask(); });
-  while (g_heldWalks.load() == 0) Sleep(1);
+  EXPECT_TRUE(waitFor([] { return g_heldWalks.load() != 0; })) << "the first thread did not walk";
   // The second thread has begun to wait once it reads the clock again and again.
   const int readsBefore = g_clockReads.load();
   std::thread waiter([&] { second = ask(); });
-  while (g_clockReads.load() < readsBefore + 3) Sleep(1);
+  EXPECT_TRUE(waitFor([&] { return g_clockReads.load() >= readsBefore + 3; })) << "the second thread did not wait";
   g_clockMs += c.clockMovesMs;
   if (c.secondWalksItself) {
-    for (int i = 0; i < 5000 && second.load() == 0; ++i) Sleep(1);
+    waitFor([&] { return second.load() != 0; });
     EXPECT_EQ(second.load(), substitute) << "while the walk is held";
   } else {
     Sleep(50);
