@@ -126,14 +126,18 @@ bool WaitForWalk(const DpiSources& sources, uint32_t walks) {
 }
 
 // When each height that no monitor explained at its last walk had that
-// walk, and the count of changes it began at, plus one (0: no miss kept). A
-// height is gated on its own, so that a window remade for a monitor's new
-// DPI walks at once even while another height keeps missing. The heights of
-// 8 points up to about 1,150 DPI have a slot each; taller ones share slot 0,
-// which no height reaching the walk has.
+// walk, and with which screens: the low bits of the count of changes it began
+// at, marked (0: no miss kept; two counts 128 changes apart, within the
+// gate's tenth of a second, do not happen). A height is gated on its own, so
+// that a window remade for a monitor's new DPI walks at once even while
+// another height keeps missing. The heights of 8 points up to about 1,150 DPI
+// have a slot each; taller ones share slot 0, which no height reaching the
+// walk has.
 constexpr uint32_t kGatedHeights = 128;
-std::atomic<uint32_t> g_heightMissedIn[kGatedHeights];
+std::atomic<uint8_t> g_heightMissedIn[kGatedHeights];
 std::atomic<DWORD> g_heightMissedAtMs[kGatedHeights];
+
+uint8_t MissedIn(uint32_t changes) { return static_cast<uint8_t>(0x80 | (changes & 0x7F)); }
 
 uint32_t GateSlot(LONG height) {
   const uint32_t magnitude = 0u - static_cast<uint32_t>(height);
@@ -141,7 +145,7 @@ uint32_t GateSlot(LONG height) {
 }
 
 bool MissedRecently(const DpiSources& sources, uint32_t slot, uint32_t changes) {
-  return g_heightMissedIn[slot].load(std::memory_order_acquire) == changes + 1 &&
+  return g_heightMissedIn[slot].load(std::memory_order_acquire) == MissedIn(changes) &&
          sources.tickMs() - g_heightMissedAtMs[slot].load(std::memory_order_relaxed) < kMonitorRewalkMs;
 }
 
@@ -153,7 +157,7 @@ void RecordWalkFor(uint32_t slot, bool found, uint32_t changes, DWORD walkedAtMs
     return;
   }
   g_heightMissedAtMs[slot].store(walkedAtMs, std::memory_order_relaxed);
-  g_heightMissedIn[slot].store(changes + 1, std::memory_order_release);
+  g_heightMissedIn[slot].store(MissedIn(changes), std::memory_order_release);
 }
 
 uint32_t KeptEntry(int dpi) {
@@ -287,7 +291,7 @@ void RefreshMonitorDpis() {
   // Never called from the hook: waiting here for a walk in flight is allowed.
   uint32_t walks = 0;
   while (!ClaimWalk(walks)) Sleep(0);
-  for (std::atomic<uint32_t>& missed : g_heightMissedIn) missed.store(0, std::memory_order_relaxed);
+  for (std::atomic<uint8_t>& missed : g_heightMissedIn) missed.store(0, std::memory_order_relaxed);
   WalkAndKeep(HookDpiSources, 0, g_screensChanges.load(std::memory_order_acquire));
   EndWalk(walks);
 }

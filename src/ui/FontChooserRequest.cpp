@@ -8,11 +8,8 @@
 
 #include "fonthook/FontHook.h"
 #include "settings/DisplayScale.h"
-#include "settings/WidenFaceName.h"
 
 namespace {
-
-std::string FaceOf(const LOGFONTA& font) { return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)); }
 
 void SetFace(LOGFONTA& font, const char* face, size_t length) {
   // Cut to 31 characters so that the field always ends with its terminator.
@@ -20,39 +17,36 @@ void SetFace(LOGFONTA& font, const char* face, size_t length) {
   std::memcpy(font.lfFaceName, face, std::min<size_t>(length, LF_FACESIZE - 1));
 }
 
-// The family of the font selected into `dc`, as the font's own names give it:
-// GetTextFace would repeat a substitute's name (Wine does), and the chooser
-// lists families.
-bool FamilyInUse(HDC dc, LOGFONTA& font) {
+size_t FaceLength(const LOGFONTA& font) { return strnlen(font.lfFaceName, LF_FACESIZE); }
+
+// The family of the (TrueType) font selected into `dc`, as the font's own
+// names give it: GetTextFace would repeat a substitute's name (Wine does),
+// and the chooser lists families. Without one the face stays as it was.
+void TakeFamilyInUse(HDC dc, LOGFONTA& font) {
   alignas(OUTLINETEXTMETRICA) char metrics[1024];
   auto* outline = reinterpret_cast<OUTLINETEXTMETRICA*>(metrics);
   const UINT size = GetOutlineTextMetricsA(dc, 0, nullptr);
-  if (size == 0 || size > sizeof metrics || GetOutlineTextMetricsA(dc, size, outline) == 0) return false;
+  if (size == 0 || size > sizeof metrics || GetOutlineTextMetricsA(dc, size, outline) == 0) return;
   // The names follow the record, each at its offset from the record's start.
   const size_t at = reinterpret_cast<size_t>(outline->otmpFamilyName);
-  if (at == 0 || at >= size) return false;
+  if (at == 0 || at >= size) return;
   const char* family = metrics + at;
   const size_t length = strnlen(family, size - at);
-  if (length == 0 || length == size - at) return false;
-  SetFace(font, family, length);
-  return true;
+  if (length != 0 && length != size - at) SetFace(font, family, length);
 }
 
-// The face GDI makes of the request, asked for around the font hook, which
-// would answer the standard dialog font with the active one.
-void TakeFaceInUse(LOGFONTA& request) {
-  LOGFONTW wide{};
-  wide.lfHeight = request.lfHeight;
-  wide.lfWeight = request.lfWeight;
-  const std::wstring face = WidenFaceName(FaceOf(request));
-  std::copy_n(face.begin(), std::min<size_t>(face.size(), LF_FACESIZE - 1), wide.lfFaceName);
-  HFONT font = RealCreateFontIndirectW(&wide);
+// The face GDI makes of the standard dialog font at the request's size,
+// asked for around the font hook, which would answer it with the active font.
+void TakeStandardFaceInUse(LOGFONTA& request) {
+  LOGFONTW standard{};
+  standard.lfHeight = request.lfHeight;
+  standard.lfWeight = request.lfWeight;
+  for (size_t i = 0; kStandardDialogFace[i] != '\0'; ++i) standard.lfFaceName[i] = kStandardDialogFace[i];
+  HFONT font = RealCreateFontIndirectW(&standard);
   if (font == nullptr) return;
   if (HDC dc = CreateCompatibleDC(nullptr)) {
     HGDIOBJ previous = SelectObject(dc, font);
-    char inUse[LF_FACESIZE] = {};
-    if (!FamilyInUse(dc, request) && GetTextFaceA(dc, LF_FACESIZE, inUse) > 0 && inUse[0] != '\0')
-      SetFace(request, inUse, strnlen(inUse, LF_FACESIZE));
+    TakeFamilyInUse(dc, request);
     SelectObject(dc, previous);
     DeleteDC(dc);
   }
@@ -73,8 +67,10 @@ LONG HeightOfPoints(int points, int dpi, LONG like) {
   return like < 0 ? -magnitude : magnitude;
 }
 
-bool ShowsAs(const LOGFONTA& answer, const LOGFONTA& request, int dpi) {
-  return lstrcmpiA(FaceOf(answer).c_str(), FaceOf(request).c_str()) == 0 &&
+bool ShowsAs(LOGFONTA answer, LOGFONTA request, int dpi) {
+  // Copies, each face ended within its field whatever the chooser wrote.
+  answer.lfFaceName[LF_FACESIZE - 1] = request.lfFaceName[LF_FACESIZE - 1] = '\0';
+  return lstrcmpiA(answer.lfFaceName, request.lfFaceName) == 0 &&
          ShownPoints(answer.lfHeight, dpi) == ShownPoints(request.lfHeight, dpi) &&
          (answer.lfWeight > FW_MEDIUM) == (request.lfWeight > FW_MEDIUM) &&
          (answer.lfItalic != 0) == (request.lfItalic != 0);
@@ -101,12 +97,12 @@ LOGFONTA FontChooserRequest(const FontSpec& preset, int dpi) {
   request.lfWidth = ScaleToDpi(preset.width, dpi);
   request.lfWeight = preset.weight;
   SetFace(request, preset.face.data(), preset.face.size());
-  if (preset.face == kStandardDialogFace) TakeFaceInUse(request);
+  if (preset.face == kStandardDialogFace) TakeStandardFaceInUse(request);
   return request;
 }
 
 FontSpec PresetFromFontChooser(const FontSpec& preset, const LOGFONTA& request, const LOGFONTA& answer, int dpi) {
   if (ShowsAs(answer, request, dpi)) return preset;
   return FontSpec{ScaleFromDpi(answer.lfHeight, dpi), ScaleFromDpi(answer.lfWidth, dpi), answer.lfWeight,
-                  FaceOf(answer)};
+                  std::string(answer.lfFaceName, FaceLength(answer))};
 }
