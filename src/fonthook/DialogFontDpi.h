@@ -94,7 +94,8 @@ inline bool IsDialogFontHeightAtAnyDpi(LONG height) { return height == -11 || he
 // per-monitor one. -11 and 0 are the standard dialog font in every thread:
 // 0 at the thread's own DPI (a per-monitor thread's is taken as the
 // system's), -11 at 96 where the thread can be at 96 and at the thread's own
-// DPI elsewhere.
+// DPI elsewhere. While a DialogFontsForWindowAt of the calling thread lives,
+// its window's DPI decides instead.
 int StandardDialogFontDpi(LONG height);
 
 // The height a font of `points` points asks for at `dpi`.
