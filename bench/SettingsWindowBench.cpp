@@ -102,13 +102,15 @@ double FillFloor(HMODULE module, HWND owner, const std::vector<std::string>& nam
 // The phase window's controls, taken in its "controls" phase.
 SettingsControls phaseControls;
 
+bool IsPhaseWindow(HWND window) { return window != nullptr && window == phaseControls.window; }
+
 // The window's procedure without its WM_INITDIALOG work, which the phases
 // below do step by step; commands still run, so that setting a number field
 // runs the live preview as in the real window.
 INT_PTR CALLBACK PhaseDialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;
   if (message == WM_COMMAND) {
-    HandleSettingsCommand(phaseControls, LOWORD(wParam), HIWORD(wParam));
+    HandleSettingsCommand(CommandWindow{phaseControls, &IsPhaseWindow}, LOWORD(wParam), HIWORD(wParam));
     return TRUE;
   }
   return FALSE;

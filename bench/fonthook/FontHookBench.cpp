@@ -191,6 +191,8 @@ BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM count) {
 // A laptop at 150 % and a screen at 100 % beside it, the primary first.
 bool LaptopAndScreen(MonitorDpiVisitor visit, void* context) { return visit(144, context) || visit(96, context); }
 
+DpiAwareness PerMonitorAtOnce() { return DpiAwareness::PerMonitor; }
+
 bool Substituted(CreateFontFn create, const LOGFONTW& request) {
   HFONT font = create(&request);
   LOGFONTW got{};
@@ -248,6 +250,23 @@ int main() {
   }
   const double decideMinus11TwoMonitors = CallNs(&FontHook, matched) - stub;
   sources.visitMonitorDpis = walkMonitors;
+  RefreshMonitorDpis();
+  // What a hit among the kept DPIs costs, now that it is trusted only while
+  // the screens have not changed since their walk: the same -11, found at
+  // the DPI of the system's real monitors (a walk through the system), with
+  // the thread's awareness answered at once so that its query hides nothing.
+  // Then the same with a change of screens noted before each request, so
+  // that each walks the monitors again: what a hit would cost if it walked.
+  const auto threadAwareness = sources.threadAwareness;
+  sources.threadAwareness = &PerMonitorAtOnce;
+  const double decideKeptHit = CallNs(&FontHook, matched) - stub;
+  const double decideAfterAChange = EachNs(
+      [&] {
+        NoteScreensChanged();
+        FontHook(&matched);
+      },
+      kWalksPerRound) - stub;
+  sources.threadAwareness = threadAwareness;
   RefreshMonitorDpis();
   sources.systemDpi = screenDpi;
   // The queries behind them: the thread's awareness, asked for each standard
@@ -356,6 +375,12 @@ int main() {
   // and 96: taken at 96.
   Print("decision_substituted_dpi144_minus11_two_monitors", decideMinus11TwoMonitors, "ns");
   Print("decision_substituted_floor", copying, "ns");
+  // -11 at 144 found among the kept DPIs of the real monitors (at 96 here),
+  // checking that the screens have not changed since their walk; and the
+  // same after a change before each request, which walks again (beside
+  // dpi_monitor_walk).
+  Print("decision_substituted_kept_monitor_hit", decideKeptHit, "ns");
+  Print("decision_substituted_kept_monitor_after_a_change", decideAfterAChange, "ns");
   // The standard face at a height that is not its own: under Wine every
   // thread is per-monitor aware, so this looks at the monitors' DPIs as last
   // walked, and walks them again once the last walk is kMonitorRewalkMs old.

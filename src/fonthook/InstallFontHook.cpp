@@ -7,6 +7,7 @@
 #include "detours.h"
 #include "fonthook/DialogFontDpi.h"
 #include "fonthook/FontHook.h"
+#include "fonthook/ScreenChanges.h"
 #include "settings/DecimalText.h"
 
 namespace {
@@ -128,8 +129,11 @@ void InstallFontHook() {
 
   // Here, not in the hook: finding the DPI functions may load a library, and
   // the hook may run under the loader lock. Before the commit, so that the
-  // first request the hook sees is judged at its real display scale.
-  ResolveDpiSources();
+  // first request the hook sees is judged at its real display scale. The
+  // screens are watched from before their first walk, so that no change
+  // after it goes unseen; where their DPIs do not count, not at all.
+  const bool watching = WatchScreenChanges();
+  if (!ResolveDpiSources() && watching) StopWatchingScreenChanges();
 
   ThreadHandles otherThreads;
   OpenOtherThreads(otherThreads);
@@ -145,5 +149,6 @@ void InstallFontHook() {
     PinThisModule();
     return;
   }
+  StopWatchingScreenChanges();
   ShowCommitError(code);
 }

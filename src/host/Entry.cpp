@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "fonthook/FontHook.h"
+#include "fonthook/ScreenChanges.h"
 #include "host/ActionTable.h"
 #include "host/Dispatch.h"
 #include "host/HostApi.h"
@@ -40,9 +41,11 @@ int Start(HINSTANCE instance, PluginInfo* info, bool& handlersRegistered) {
 extern "C" int ReaperPluginEntry(HINSTANCE instance, PluginInfo* info) {
   // A null record is the host's unload call. The registrations stay, because
   // the host may still hold addresses of our records and handlers; settings
-  // that still wait for the file get one last try, and their timer stops, so
-  // that nothing of ours runs once the host lets the library go.
+  // that still wait for the file get one last try, and their timer stops, and
+  // the window that hears of changes of the screens ends, so that nothing of
+  // ours runs once the host lets the library go.
   if (info == nullptr) {
+    StopWatchingScreenChanges();
     try {
       FinishSettingsWork();
     } catch (...) {

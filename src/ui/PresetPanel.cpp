@@ -26,10 +26,9 @@ PreviewedValues previewedValues[kPresetCount];
 
 void SetDecimal(HWND field, int32_t value) { SetWindowTextA(field, DecimalText<char>(value).c_str()); }
 
-// The request the font hook takes for the standard dialog font at any scale:
-// it makes the active font for the calling thread's DPI itself. Scaled, -11
-// would become a height that no dialog asks for.
-bool IsStandardDialogRequest(const std::string& face, int32_t height) {
+// The standard dialog font as a preset: the font hook gives it the active
+// font wherever a dialog asks for it.
+bool IsStandardDialogPreset(const std::string& face, int32_t height) {
   return IsDialogFontHeightAtAnyDpi(height) && face == kStandardDialogFace;
 }
 
@@ -72,12 +71,14 @@ void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int3
   PreviewedValues values{height, width, weight, face};
 
   // Stored heights and widths are pixels at 96 DPI: the preview shows the
-  // preset as a dialog at the window's scale gets it.
-  if (!IsStandardDialogRequest(face, height)) {
-    const int dpi = WindowDpi(controls.window);
+  // preset as a dialog at the window's scale gets it. The standard dialog
+  // font is what such a dialog asks for, 8 points at that scale (0 stays 0).
+  const int dpi = WindowDpi(controls.window);
+  if (IsStandardDialogPreset(face, height))
+    height = height == 0 ? 0 : PointsToHeight(kStandardDialogPoints, dpi);
+  else
     height = ScaleToDpi(height, dpi);
-    width = ScaleToDpi(width, dpi);
-  }
+  width = ScaleToDpi(width, dpi);
 
   LOGFONTW request{};
   request.lfHeight = height;
@@ -87,8 +88,14 @@ void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int3
   const std::wstring wide = WidenFaceName(face);
   std::copy_n(wide.begin(), std::min<size_t>(wide.size(), LF_FACESIZE - 1), request.lfFaceName);
 
-  // By name, so that the font hook sees the preview like any other request.
-  HFONT font = CreateFontIndirectW(&request);
+  // By name, so that the font hook sees the preview like any other request,
+  // as made for a window at this DPI: the system may tell the hook another
+  // (Wine tells every window the same).
+  HFONT font = nullptr;
+  {
+    const DialogFontsForWindowAt madeFor(dpi);
+    font = CreateFontIndirectW(&request);
+  }
   if (font == nullptr) return;
 
   // IsWindow answers from the process's own window table, without the server.

@@ -27,8 +27,8 @@ std::string SelectedFaceText(HWND faceBox);
 // Creates a font for the preset values (heights and widths in pixels at
 // 96 DPI) at the DPI of the controls' window and sets it on preset n's (1 to 4)
 // preview label, deleting the label's previous preview font. The standard
-// dialog font ("MS Shell Dlg" at -11 or 0) is asked for as stored, so that the
-// font hook recognises it.
+// dialog font ("MS Shell Dlg" at -11 or 0) is asked for as a dialog at that
+// DPI asks for it, so that the font hook gives it what such a dialog gets.
 void PreviewPreset(const SettingsControls& controls, int n, int32_t height, int32_t width, int32_t weight,
                    std::string face);
 // Each preset as FontSettings holds it, on its preview label.

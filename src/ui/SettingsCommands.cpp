@@ -1,21 +1,17 @@
 #include "ui/SettingsCommands.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "host/HostApi.h"
 #include "settings/DecimalText.h"
-#include "settings/DisplayScale.h"
 #include "settings/FontActions.h"
 #include "settings/FontSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/FontChooserLibrary.h"
+#include "ui/FontChooserRequest.h"
 #include "ui/NumberField.h"
 #include "ui/PresetPanel.h"
-#include "ui/SettingsDialog.h"
 #include "ui/SettingsDialogIds.h"
-#include "ui/WindowDpi.h"
 
 namespace {
 
@@ -196,7 +192,7 @@ void ShowTakenPresetValues(const SettingsControls& controls, const StoredKeySet&
   }
 }
 
-void ChoosePresetFont(const SettingsControls& controls, int n) {
+void ChoosePresetFont(const CommandWindow& window, int n) {
   const ChooseFontAFn chooseFont = FindChooseFont();
   if (chooseFont == nullptr) {
     ShowCommandError(kNoFontChooserMessage);
@@ -205,40 +201,31 @@ void ChoosePresetFont(const SettingsControls& controls, int n) {
   // Copied: the chooser runs its own message loop, and commands of the
   // settings window (it has no owner to disable) can change the preset meanwhile.
   const FontSpec preset = FontSettings.presets[n - 1];
-  // The chooser works in pixels at the screen's scale, the presets in pixels
-  // at 96 DPI. One DPI both ways, so that choosing the same size again stores
-  // the same numbers.
-  const int dpi = WindowDpi(controls.window);
-  LOGFONTA request{};
-  request.lfHeight = ScaleToDpi(preset.height, dpi);
-  request.lfWidth = ScaleToDpi(preset.width, dpi);
-  request.lfWeight = preset.weight;
-  // Cut to 31 characters so that the field always ends with its terminator.
-  std::memcpy(request.lfFaceName, preset.face.data(), std::min<size_t>(preset.face.size(), LF_FACESIZE - 1));
+  // The chooser works in points at its own DPI, the presets in pixels at
+  // 96 DPI: that one DPI both ways, wherever the window is.
+  const int dpi = FontChooserDpi();
+  const LOGFONTA request = FontChooserRequest(preset, dpi);
+  LOGFONTA answer = request;
 
   CHOOSEFONTA chooser{};
   chooser.lStructSize = sizeof(chooser);
-  chooser.lpLogFont = &request;
+  chooser.lpLogFont = &answer;
   chooser.Flags = kChooserFlags;
   chooser.nFontType = kScreenFontType;
   if (!chooseFont(&chooser)) return;
 
   // Meanwhile the window that asked may have ended (CANCEL, SAVE, the host
-  // destroying its main window; its WM_DESTROY clears the settings window's
-  // handle) and another may have been opened, which reloaded the file. Its
-  // answer then belongs to no window: kept in memory, the next save from
-  // anywhere would write it.
-  if (controls.window != SettingsWindowHandle()) return;
+  // destroying its main window) and another may have been opened, which
+  // reloaded the file. Its answer then belongs to no window: kept in memory,
+  // the next save from anywhere would write it.
+  if (!window.isSettingsWindow(window.controls.window)) return;
 
-  FontSpec& chosen = FontSettings.presets[n - 1];
-  chosen.height = ScaleFromDpi(request.lfHeight, dpi);
-  chosen.width = ScaleFromDpi(request.lfWidth, dpi);
-  chosen.weight = request.lfWeight;
-  chosen.face.assign(request.lfFaceName, strnlen(request.lfFaceName, LF_FACESIZE));
-  ShowPreset(controls, n);
+  FontSettings.presets[n - 1] = PresetFromFontChooser(preset, request, answer, dpi);
+  ShowPreset(window.controls, n);
 }
 
-CommandEnd HandleSettingsCommand(const SettingsControls& controls, int controlId, int notification) {
+CommandEnd HandleSettingsCommand(const CommandWindow& window, int controlId, int notification) {
+  const SettingsControls& controls = window.controls;
   if (notification == EN_CHANGE || notification == CBN_SELCHANGE) {
     const int n = PresetOfEditedControl(controlId);
     const bool faceChosenFromList = notification == CBN_SELCHANGE && n != 0 && controlId == kPresetControls[n - 1].face;
@@ -260,7 +247,7 @@ CommandEnd HandleSettingsCommand(const SettingsControls& controls, int controlId
       return CommandEnd::KeepWindow;
     }
     if (controlId == kPresetControls[n - 1].chooser) {
-      ChoosePresetFont(controls, n);
+      ChoosePresetFont(window, n);
       return CommandEnd::KeepWindow;
     }
   }

@@ -9,10 +9,19 @@
 // that stored every field, end the window.
 enum class CommandEnd { KeepWindow, CloseWindow };
 
+// What the window's owner hands each command: the window's controls, and
+// how to learn, once a command has run a message loop of its own (the font
+// chooser's), whether that window is still the settings window, neither
+// ended nor replaced by another.
+struct CommandWindow {
+  SettingsControls controls;
+  bool (*isSettingsWindow)(HWND window);
+};
+
 // Handles one WM_COMMAND (the dialog procedure reports every one handled).
-CommandEnd HandleSettingsCommand(const SettingsControls& controls, int controlId, int notification);
+CommandEnd HandleSettingsCommand(const CommandWindow& window, int controlId, int notification);
 // Opens the font chooser for preset n (1 to 4) and copies its answer back.
-void ChoosePresetFont(const SettingsControls& controls, int n);
+void ChoosePresetFont(const CommandWindow& window, int n);
 
 // Notes what preset n's controls read as now, right after the window put
 // preset n's values in them: a control that still reads so at a save was not

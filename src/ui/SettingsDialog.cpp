@@ -57,9 +57,11 @@ SettingsControls ControlsOf(HWND window) {
   return settingsControls.window == window ? settingsControls : TakeSettingsControls(window);
 }
 
-}  // namespace
+// Whether a command's window is still the settings window: WM_DESTROY
+// forgets the window, and a new one has another handle.
+bool IsSettingsWindow(HWND window) { return window != nullptr && window == settingsWindow; }
 
-HWND SettingsWindowHandle() { return settingsWindow; }
+}  // namespace
 
 void ToggleSettingsWindow() {
   if (settingsWindow == nullptr || !IsWindow(settingsWindow)) {
@@ -113,7 +115,8 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return TRUE;  // the dialog manager focuses the first Tab stop
     }
     case WM_COMMAND:
-      if (HandleSettingsCommand(ControlsOf(window), LOWORD(wParam), HIWORD(wParam)) == CommandEnd::CloseWindow)
+      if (HandleSettingsCommand(CommandWindow{ControlsOf(window), &IsSettingsWindow}, LOWORD(wParam), HIWORD(wParam)) ==
+          CommandEnd::CloseWindow)
         CloseSettingsWindow();
       return TRUE;
     case WM_DPICHANGED:

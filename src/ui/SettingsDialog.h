@@ -17,8 +17,6 @@ extern std::vector<std::string> FontFamilyList;
 void ToggleSettingsWindow();
 // Ends the window (and with it its preview fonts).
 void CloseSettingsWindow();
-// The current window, or null when there is none.
-HWND SettingsWindowHandle();
 
 INT_PTR CALLBACK SettingsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The initial fill: the font list into the face boxes, then ShowFontSettings.

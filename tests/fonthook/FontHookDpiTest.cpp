@@ -1,8 +1,7 @@
 // FontHook at other display scales: which requests for "MS Shell Dlg" are the
 // standard dialog font for the asking thread, and the active font scaled to
-// the DPI the request was made at. The thread's awareness, the system DPI and
-// the monitors' DPIs are played by the test, so that every kind of thread and
-// monitors of different DPIs run here, where Wine has only one of each.
+// the DPI the request was made at, with the DPI facts played by the test
+// (FontHookDpiFixture.h).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,61 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "FontHookFixture.h"
+#include "FontHookDpiFixture.h"
 #include "fonthook/DialogFontDpi.h"
 
 namespace fonthooktest {
 namespace {
 
 using A = DpiAwareness;
-
-DpiAwareness g_awareness = A::Unaware;
-std::vector<int> g_monitorDpis;
-int g_awarenessQueries = 0;
-int g_monitorWalks = 0;
-DWORD g_nowMs = 0;
-
-DpiAwareness PlayedAwareness() {
-  ++g_awarenessQueries;
-  return g_awareness;
-}
-
-bool PlayedMonitors(MonitorDpiVisitor visit, void* context) {
-  ++g_monitorWalks;
-  for (int dpi : g_monitorDpis)
-    if (visit(dpi, context)) return true;
-  return false;
-}
-
-DWORD WINAPI PlayedTick() { return g_nowMs; }
-
-class FontHookDpiFixture : public FontHookFixture {
- protected:
-  void SetUp() override {
-    FontHookFixture::SetUp();
-    saved_ = HookDpiSources;
-    g_awarenessQueries = 0;
-    g_monitorWalks = 0;
-  }
-  void TearDown() override {
-    HookDpiSources = saved_;
-    RefreshMonitorDpis();
-    FontHookFixture::TearDown();
-  }
-  // As installation leaves them: the monitors walked once, just now.
-  static void Play(DpiAwareness awareness, int systemDpi, std::vector<int> monitors) {
-    g_awareness = awareness;
-    g_monitorDpis = std::move(monitors);
-    g_nowMs = 0xFFFFFFF0;  // the clock wraps during the test
-    HookDpiSources = DpiSources{&PlayedAwareness, systemDpi, &PlayedMonitors, &PlayedTick};
-    RefreshMonitorDpis();
-    g_awarenessQueries = 0;
-    g_monitorWalks = 0;
-  }
-
- private:
-  DpiSources saved_{};
-};
 
 struct DpiCase {
   const char* name;
@@ -159,22 +110,6 @@ const DpiCase kDpiCases[] = {
     {"PerMonitor192Zero", A::PerMonitor, 192, {192}, 0, 192},
     {"PerMonitor192Minus16", A::PerMonitor, 192, {192}, -16, 0},
 };
-
-// The active font of the fixture, -21 / 11 / 600 "Tahoma", as each DPI gets it:
-// MulDiv(value, dpi, 96), halves away from zero.
-struct ScaledSize {
-  int dpi;
-  LONG height;
-  LONG width;
-};
-constexpr ScaledSize kScaledActive[] = {{96, -21, 11}, {120, -26, 14}, {144, -32, 17}, {192, -42, 22}};
-
-ScaledSize ScaledActive(int dpi) {
-  for (const ScaledSize& s : kScaledActive)
-    if (s.dpi == dpi) return s;
-  ADD_FAILURE() << "no scaled size for " << dpi;
-  return {};
-}
 
 class FontHookAtDpi : public FontHookDpiFixture, public ::testing::WithParamInterface<DpiCase> {};
 

@@ -1,7 +1,7 @@
 // The settings window at a display scale other than 100 % (CTest runs this
 // program in the prefix at 144 DPI). The presets hold pixels at 96 DPI; the
 // window shows them as a dialog at its own DPI gets them, its fields keep the
-// stored numbers, and the font chooser works at the window's DPI while the
+// stored numbers, and the font chooser works at the screen's DPI while the
 // presets keep 96.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <commdlg.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -140,9 +139,10 @@ TEST_P(StandardPresetTest, PreviewsAsADialogAtThisDpiGetsIt) {
   OpenWith(presets, c.mode);
   if (c.substituted) SKIP_UNLESS_HOOK_SUBSTITUTES_AT_THIS_DPI();
   EXPECT_EQ(Text(kPanels[0].height), std::to_string(c.height));
-  // Unsubstituted, the request is the preset as stored: the standard dialog
-  // font is asked for unscaled, for the hook to recognise.
-  EXPECT_EQ(FontOf(PreviewFont(kPanels[0].label)), c.substituted ? ActiveAtScreenDpi() : presets[0]);
+  // Unsubstituted, the request is what a dialog at this DPI asks for: the
+  // standard dialog font at 8 points there (0 stays 0), the width scaled.
+  const FileFont asADialogAsks{c.height == 0 ? 0 : DialogFontHeight(), AtScreenDpi(6), 0, "MS Shell Dlg"};
+  EXPECT_EQ(FontOf(PreviewFont(kPanels[0].label)), c.substituted ? ActiveAtScreenDpi() : asADialogAsks);
 }
 
 // Allowlist acts only after an F12 press, which no test makes in this prefix.
@@ -207,28 +207,19 @@ TEST_F(DisplayScaleTest, ChooserOpensOnTheScaledPresetAndItsAnswerIsStoredAt96Dp
     EXPECT_EQ(PreviewFont(p.label).lfHeight, AtScreenDpi(stored)) << "round " << round;
   }
   ASSERT_EQ(startSizes.size(), 2u);
-  // The first time it opens on the preset at the window's DPI.
+  // The first time it opens on the preset at the screen's DPI.
   EXPECT_EQ(chooserRequests[0].lfHeight, AtScreenDpi(-16));
   EXPECT_EQ(chooserRequests[0].lfWidth, AtScreenDpi(8));
   EXPECT_EQ(chooserRequests[0].lfWeight, 400);
   EXPECT_EQ(startSizes[0], std::to_string(MulDiv(16, ScreenDpi(), 96) * 72 / ScreenDpi()));
-  // The second time on its first answer, as stored and scaled again. The
-  // chooser shows whole points: 20 pt stored (-27 at 96 DPI) comes back at
-  // 144 as -40.5 pixels, -41 rounded, which it shows as 21.
-  EXPECT_EQ(chooserRequests[1].lfHeight, AtScreenDpi(stored));
-  std::cout << "the chooser opened the second time on " << chooserRequests[1].lfHeight << " pixels, size box \""
-            << startSizes[1] << "\"\n";
+  // The second time on its first answer, 20 pt again: the size in whole
+  // points as stored (-27 at 96 DPI), not -27 scaled (-40.5 at 144, which
+  // the chooser would show as 21).
+  EXPECT_EQ(chooserRequests[1].lfHeight, -MulDiv(20, ScreenDpi(), 72));
+  EXPECT_EQ(startSizes[1], "20");
 
   Click(kSave);
   EXPECT_EQ(FilePreset(2).height, stored);
-}
-
-// WM_DPICHANGED as the system sends it when the window's screen changes scale
-// or the window moves to a screen of another: the new DPI in both halves of
-// wParam, the rectangle it suggests for the window in lParam. (Wine gives
-// every screen the prefix's DPI and never sends it: the test does.)
-void SendDpiChanged(HWND window, int dpi, RECT suggested) {
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
 FileFont AtDpi(const FileFont& stored, int dpi) {
@@ -298,12 +289,14 @@ TEST_P(DpiChangeTest, TheWindowTakesTheSuggestedPlaceAndPreviewsAtTheNewDpi) {
   }
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), fileBefore);
 
-  // What the window does next is at the new DPI: a typed number, the chooser.
+  // What the window previews next is at the new DPI: a typed number. The
+  // chooser measures points at the screen's DPI wherever the window is, and
+  // gets the preset at that DPI.
   Type(kPanels[1].height, "-30");
   EXPECT_EQ(FontOf(PreviewFont(kPanels[1].label)), AtDpi({-30, 5, 0, "Courier New"}, dpi));
   Click(kPanels[2].chooser);
   ASSERT_EQ(cancelledRequests.size(), 1u);
-  EXPECT_EQ(cancelledRequests[0].lfHeight, MulDiv(kMovedPresets[2].height, dpi, 96));
+  EXPECT_EQ(cancelledRequests[0].lfHeight, MulDiv(kMovedPresets[2].height, ScreenDpi(), 96));
   EXPECT_EQ(Text(kPanels[2].height), std::to_string(kMovedPresets[2].height));
 }
 

@@ -70,6 +70,10 @@ std::string SettingsWith(const FileFont (&presets)[4], int32_t mode, const FileF
   return out.str();
 }
 
+void SendDpiChanged(HWND window, int dpi, RECT suggested) {
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
 void SettingsCommandsTest::SetUp() { testsupport::RemoveSettings(); }
 
 void SettingsCommandsTest::TearDown() {

@@ -83,6 +83,12 @@ class SettingsCommandsTest : public ::testing::Test {
   HWND window_ = nullptr;
 };
 
+// WM_DPICHANGED as the system sends it when the window's screen changes scale
+// or the window moves to a screen of another: the new DPI in both halves of
+// wParam, the rectangle it suggests for the window in lParam. (Wine gives
+// every screen the prefix's DPI and never sends it: the tests do.)
+void SendDpiChanged(HWND window, int dpi, RECT suggested);
+
 // Strings of both widths for comparisons.
 std::wstring Wide(const std::string& text);
 std::string Narrow(const WCHAR* text);

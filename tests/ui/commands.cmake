@@ -24,6 +24,11 @@ glintwork_add_test(NAME ui_display_scale_tests PLUGIN DPIS 144
                    SOURCES SettingsWindowDriver.cpp FontChooserDriver.cpp ChooseFontStandIn.cpp DisplayScaleTest.cpp
                            ${CMAKE_CURRENT_SOURCE_DIR}/../settings/ImportPatch.cpp)
 target_include_directories(ui_display_scale_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../settings)
+# The settings window moved to a screen of another scale, at 100 % and 150 %:
+# the standard dialog font's preview, and the real font chooser's size and
+# answer before and after the move.
+glintwork_add_test(NAME ui_scale_change_tests PLUGIN DPIS 96 144
+                   SOURCES SettingsWindowDriver.cpp FontChooserDriver.cpp ScaleChangeTest.cpp)
 # What loading the plug-in adds to a process: a program that links neither
 # comdlg32 nor comctl32 itself.
 glintwork_add_test(NAME ui_loaded_modules_tests PLUGIN SOURCES SettingsWindowDriver.cpp FontChooserDriver.cpp
