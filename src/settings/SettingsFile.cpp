@@ -148,7 +148,7 @@ Afterwards TakeAfterwards() {
 }
 
 void AddEdit(std::vector<SettingsEdit>& edits, const SettingsEdit& edit) {
-  if (edit.setsWholeActiveFont) edits.clear();
+  if (SetsWholeActiveFont(edit)) edits.clear();
   edits.push_back(edit);
 }
 
@@ -179,7 +179,7 @@ SettingsStepReport Step(const StepPlan& plan, const SettingsEdit* edit) {
   request.look = plan.look;
   const SettingsStepReport report = RunSettingsStep(SettingsPath, memory, request);
   if (!report.merged && edit != nullptr) {
-    edit->change(memory, edit->argument);
+    MakeSettingsEdit(*edit, memory);
     StampSettingsChanges(memory, edit->stamp);
   }
   PutSettingsInMemory(memory);
@@ -268,7 +268,7 @@ void Save(const SettingsEdit* edit) {
     if (!SettingsPathUsable()) {
       if (edit != nullptr) {
         StoredSettings memory = SettingsInMemory();
-        edit->change(memory, edit->argument);
+        MakeSettingsEdit(*edit, memory);
         PutSettingsInMemory(memory);
       }
       return;
@@ -297,11 +297,10 @@ void LoadAndWriteBackSettings() { Load(true); }
 
 void SaveSettings() { Save(nullptr); }
 
-void SaveSettingsWith(void (*change)(StoredSettings& settings, int argument), int argument, bool setsWholeActiveFont) {
+void SaveSettingsWith(SettingsEditKind kind, int preset) {
   SettingsEdit edit;
-  edit.change = change;
-  edit.argument = argument;
-  edit.setsWholeActiveFont = setsWholeActiveFont;
+  edit.kind = kind;
+  edit.preset = preset;
   edit.stamp = NewChangeStamp();
   Save(&edit);
 }
@@ -316,8 +315,9 @@ void FinishSettingsWork() {
     // user's choice, and its changes were for this session.
     if (report.end != SettingsStepEnd::Done && report.end != SettingsStepEnd::ReadOnlyFile &&
         report.end != SettingsStepEnd::ReadOnlyFolder) {
-      const SideChanges changes = SettingsChangesNotInFile(SettingsInMemory());
-      if (changes.keys.any()) KeepInSideFile(SettingsPath, changes);
+      SideChanges changes = SettingsChangesNotInFile(SettingsInMemory());
+      changes.edits = pending.edits;
+      if (changes.keys.any() || !changes.edits.empty()) KeepInSideFile(SettingsPath, changes);
     }
   }
   StopTimer();

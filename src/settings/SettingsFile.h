@@ -11,6 +11,7 @@
 // cannot help, after 5 s otherwise. Every retry and every box runs on the
 // thread that loaded the plug-in, which has the host's message loop,
 // whichever thread saved.
+#include "settings/SettingsEdit.h"
 #include "settings/SettingsFolder.h"
 #include "settings/SettingsStep.h"
 
@@ -31,7 +32,7 @@ void SaveSettings();
 // SaveSettings, with an action's change made on the settings as the file
 // holds them at that moment (in memory alone while the file cannot be had,
 // and then again on the file once it can).
-void SaveSettingsWith(void (*change)(StoredSettings& settings, int argument), int argument, bool setsWholeActiveFont);
+void SaveSettingsWith(SettingsEditKind kind, int preset);
 
 // The host's unload call: one last try, bounded by the lock's wait, at work
 // that still waits. Changes it cannot write go to the side file beside

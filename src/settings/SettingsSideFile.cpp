@@ -54,6 +54,11 @@ std::string SideText(const SideChanges& changes) {
     }
     text += "\r\n";
   }
+  for (const SettingsEdit& edit : changes.edits) {
+    text += "e ";
+    for (int shift = 60; shift >= 0; shift -= 4) text += kHex[(edit.stamp >> shift) & 0xF];
+    text += " " + DecimalText<char>(static_cast<int32_t>(edit.kind)) + " " + DecimalText<char>(edit.preset) + "\r\n";
+  }
   return text;
 }
 
@@ -76,6 +81,33 @@ bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& va
   return value >= low && value <= high;
 }
 
+bool ParseStamp(const std::string& text, ChangeStamp& stamp) {
+  stamp = 0;
+  if (text.size() != 16) return false;
+  for (const char c : text) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return false;
+    stamp = stamp << 4 | static_cast<ChangeStamp>(digit);
+  }
+  return true;
+}
+
+// "e STAMP KIND PRESET": an action's edit.
+bool ParseEdit(const std::string& line, SettingsEdit& edit) {
+  const size_t first = line.find(' ');
+  const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+  const size_t third = second == std::string::npos ? second : line.find(' ', second + 1);
+  int64_t kind = 0, preset = 0;
+  if (line.compare(0, 2, "e ") != 0 || third == std::string::npos ||
+      !ParseStamp(line.substr(first + 1, second - first - 1), edit.stamp) ||
+      !ParseNumber(line.substr(second + 1, third - second - 1), 1, 2, kind) ||
+      !ParseNumber(line.substr(third + 1), 0, kPresetCount, preset))
+    return false;
+  edit.kind = static_cast<SettingsEditKind>(kind);
+  edit.preset = static_cast<int>(preset);
+  return true;
+}
+
 // Takes every line it can read; a line cut or changed by hand is left out.
 void ParseSideText(const std::string& text, SideChanges& changes) {
   size_t at = 0;
@@ -85,18 +117,18 @@ void ParseSideText(const std::string& text, SideChanges& changes) {
     std::string line = text.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    SettingsEdit edit;
+    if (ParseEdit(line, edit)) {
+      changes.edits.push_back(edit);
+      continue;
+    }
     const size_t first = line.find(' ');
     const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
     if (line.empty() || line[0] == ';' || second == std::string::npos || second - first != 17) continue;
     int64_t index = 0;
     if (!ParseNumber(line.substr(0, first), 0, kStoredKeyCount - 1, index)) continue;
     ChangeStamp stamp = 0;
-    bool good = true;
-    for (size_t i = first + 1; i < second; ++i) {
-      const int digit = HexDigit(line[i]);
-      good = good && digit >= 0;
-      stamp = stamp << 4 | static_cast<ChangeStamp>(digit < 0 ? 0 : digit);
-    }
+    bool good = ParseStamp(line.substr(first + 1, second - first - 1), stamp);
     const StoredKey& key = kStoredKeys[static_cast<size_t>(index)];
     const std::string value = line.substr(second + 1);
     if (key.field == StoredField::Face) {
@@ -156,6 +188,12 @@ bool KeepInSideFile(const wchar_t* settingsPath, const SideChanges& changes) {
     kept.keys[i] = true;
     kept.stamps[i] = changes.stamps[i];
     CopyStoredValue(kept.values, changes.values, kStoredKeys[i]);
+  }
+  // Edits in the order they were made, whichever instance made them.
+  for (const SettingsEdit& edit : changes.edits) {
+    auto at = kept.edits.begin();
+    while (at != kept.edits.end() && at->stamp <= edit.stamp) ++at;
+    kept.edits.insert(at, edit);
   }
   const bool written = ReplaceWhole(path, SideText(kept)).ok();
   ReleaseSideLock(lock);

@@ -5,11 +5,14 @@
 // until the next step of any instance takes them in and removes it.
 //
 // Each change keeps its change stamp, so that it never wins over a later
-// change of the same key. The side file is written whole, as settings.ini
+// change of the same key; an action's edit ("Set Font to #2") is kept as the
+// edit, to be made on the presets as the file holds them. The side file is written whole, as settings.ini
 // is (a copy beside it, flushed, renamed), under a lock of its own that is
 // never held while the settings lock is waited for.
 #include <string>
+#include <vector>
 
+#include "settings/SettingsEdit.h"
 #include "settings/SettingsLedger.h"
 #include "settings/StoredSettings.h"
 
@@ -17,6 +20,8 @@ struct SideChanges {
   StoredKeySet keys;
   StoredSettings values;  // of those keys
   ChangeStamps stamps{};
+  // Actions made on the presets, made again on the file's (in stamp order).
+  std::vector<SettingsEdit> edits;
 };
 
 // The side file beside settings.ini at `settingsPath`, held (its lock taken)
@@ -42,6 +47,7 @@ class HeldSideFile {
   SideChanges changes_;
 };
 
-// Adds these changes to the side file (a key's newer change wins), within
+// Adds these changes to the side file (a key's newer change wins, edits all
+// kept), within
 // a short wait for its lock. False when they could not be kept there.
 bool KeepInSideFile(const wchar_t* settingsPath, const SideChanges& changes);

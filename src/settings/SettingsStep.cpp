@@ -69,15 +69,14 @@ StoredKeySet ChangedKeys(const StoredSettings& memory, const StoredSettings& bas
   return changed;
 }
 
-// Makes the edits on `result`, each key they change marked as this
-// instance's, with the edit's stamp; a key whose value in `file` was changed
-// after the edit keeps that value.
-void MakeEdits(const SettingsStepRequest& request, const StoredSettings& file, const ChangeStamps& fileStamps,
+// Makes the edits on `result`, in order, each key they change stamped with
+// the edit's stamp; a key whose value in `file` was changed after the edit
+// keeps that value.
+void MakeEdits(const std::vector<SettingsEdit>& edits, const StoredSettings& file, const ChangeStamps& fileStamps,
                StoredSettings& result, ChangeStamps& resultStamps) {
-  if (request.edits == nullptr) return;
-  for (const SettingsEdit& edit : *request.edits) {
+  for (const SettingsEdit& edit : edits) {
     const StoredSettings before = result;
-    edit.change(result, edit.argument);
+    MakeSettingsEdit(edit, result);
     for (size_t i = 0; i < kStoredKeys.size(); ++i) {
       const StoredKey& key = kStoredKeys[i];
       if (SameStoredValue(before, result, key)) continue;
@@ -200,15 +199,21 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
     }
   }
 
-  // The file with the side file's later changes: what other instances made.
+  // The file with the side file's later changes, values then edits: what
+  // other instances made.
   ChangeStamps baseStamps = ledger && !missing ? SettingsLedgerStamps(TextDigest(text)) : ChangeStamps{};
   StoredSettings base = now.values;
-  if (side.found())
+  if (side.found()) {
+    const SideChanges& left = side.changes();
     for (size_t i = 0; i < kStoredKeys.size(); ++i)
-      if (side.changes().keys[i] && side.changes().stamps[i] > baseStamps[i]) {
-        CopyStoredValue(base, side.changes().values, kStoredKeys[i]);
-        baseStamps[i] = side.changes().stamps[i];
+      if (left.keys[i] && left.stamps[i] > baseStamps[i]) {
+        CopyStoredValue(base, left.values, kStoredKeys[i]);
+        baseStamps[i] = left.stamps[i];
       }
+    const StoredSettings file = base;
+    const ChangeStamps fileStamps = baseStamps;
+    MakeEdits(left.edits, file, fileStamps, base, baseStamps);
+  }
 
   // Merge, then the caller's edits.
   StoredSettings result = base;
@@ -219,7 +224,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
     CopyStoredValue(result, memory, kStoredKeys[i]);
     resultStamps[i] = last.stamps[i];
   }
-  MakeEdits(request, base, baseStamps, result, resultStamps);
+  if (request.edits != nullptr) MakeEdits(*request.edits, base, baseStamps, result, resultStamps);
 
   StoredKeySet write;
   bool changes = false;

@@ -23,18 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "settings/SettingsEdit.h"
 #include "settings/SettingsLedger.h"
 #include "settings/SettingsSideFile.h"
 #include "settings/StoredSettings.h"
-
-// A change that an action makes, on the settings as the step found them.
-struct SettingsEdit {
-  void (*change)(StoredSettings& settings, int argument) = nullptr;
-  int argument = 0;
-  // It sets every field of the active font, so edits before it no longer count.
-  bool setsWholeActiveFont = false;
-  ChangeStamp stamp = 0;  // when the action was made
-};
 
 struct SettingsStepRequest {
   // The longest wait for another instance's step.
@@ -90,7 +82,8 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
 // since it last met the file and that have no stamp yet, or changed again
 // since they got one: the moment of a save.
 void StampSettingsChanges(const StoredSettings& memory, ChangeStamp stamp);
-// This instance's changes that the file does not hold, with their stamps.
+// This instance's changes of values that the file does not hold, with their
+// stamps (its waiting edits are the caller's).
 SideChanges SettingsChangesNotInFile(const StoredSettings& memory);
 // The count of writes of the file (SettingsLedger.h) when this instance last
 // met it; 0 before that.

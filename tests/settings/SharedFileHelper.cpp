@@ -22,6 +22,8 @@
 //                                                      message loop (waited for)
 //                                        @show ID      reports the text of the
 //                                                      settings window's control
+//                                        @block MS     no messages for MS ms (its
+//                                                      timer's retries wait)
 //                                      --ctrl: Ctrl held at start (no hook);
 //                                      --loading: set just before the entry call;
 //                                      --stall MS: the DLL's first rename of a
@@ -33,8 +35,9 @@
 // Each prints one line of "key value" pairs, then a "box" line for each box
 // seen, a "dll_box" line for each MessageBoxW call of the DLL and a "shown"
 // line for each @show. Every wait of the DLL in WaitForSingleObject (its wait
-// for the file) is timed on the way, its writes of files (WriteFile) and its
-// moves of files (MoveFileExW) are counted, and each move tells whether the
+// for the file) is timed on the way, its opens of files (CreateFileW, from
+// the end of the start-up on), its writes (WriteFile) and its moves of files
+// (MoveFileExW) are counted, and each move tells whether the
 // file moved was flushed (FlushFileBuffers) after its last write.
 #include <windows.h>
 #include <shellapi.h>
@@ -116,6 +119,16 @@ bool Holds(std::vector<std::wstring>& paths, const std::wstring& path, bool remo
       return true;
     }
   return false;
+}
+
+int opens = 0;
+bool countOpens = false;
+using OpenFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+OpenFn realOpen;
+HANDLE WINAPI CountOpen(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                        DWORD flags, HANDLE model) {
+  if (countOpens) ++opens;
+  return realOpen(path, access, share, security, disposition, flags, model);
 }
 
 using WriteFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
@@ -217,6 +230,7 @@ struct Watched {
         stringW(m, "kernel32.dll", "GetPrivateProfileStringW", reinterpret_cast<void*>(&CountStringW)),
         write(m, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(&CountWrite)),
         flush(m, "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&NoteFlush)),
+        open(m, "kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&CountOpen)),
         wait(m, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&TimeWait)),
         box(m, "user32.dll", "MessageBoxW", reinterpret_cast<void*>(&RecordBoxW)),
         move(m, "kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(&RecordMoveW)) {
@@ -226,11 +240,12 @@ struct Watched {
     realStringW = reinterpret_cast<StringW>(stringW.original());
     realWrite = reinterpret_cast<WriteFn>(write.original());
     realFlush = reinterpret_cast<FlushFn>(flush.original());
+    realOpen = reinterpret_cast<OpenFn>(open.original());
     realWait = reinterpret_cast<Wait>(wait.original());
     realBoxW = reinterpret_cast<BoxW>(box.original());
     realMoveW = reinterpret_cast<MoveW>(move.original());
   }
-  ImportPatch intA, intW, stringA, stringW, write, flush, wait, box, move;
+  ImportPatch intA, intW, stringA, stringW, write, flush, open, wait, box, move;
 };
 
 // ---- the modes ------------------------------------------------------------
@@ -291,6 +306,7 @@ struct Instance {
     entryMs = (Now() - start) * 1e3;
     startFallbacks = fallbacks;
     startWrites = writes;
+    countOpens = true;
   }
   bool Run(const char* identifier) {
     const int id = host.CommandIdOf(identifier);
@@ -299,10 +315,10 @@ struct Instance {
   void Report(const char* extra = "") {
     std::printf("fallbacks %d writes %d entry_ms %.2f longest_wait_ms %.2f boxes %zu dll_boxes %zu moves %d "
                 "moves_over_file %d moves_flushed %d actions_ms %.2f longest_action_ms %.2f unload_ms %.2f mapped %d "
-                "faults %d%s\n",
+                "faults %d opens %d%s\n",
                 startFallbacks, startWrites, entryMs, longestWait, boxes.Seen().size(), boxCalls.size(), moves,
                 movesOverFile, movesFlushed, actionsMs, longestActionMs, unloadMs, mapped, faultsInFreedImage.load(),
-                extra);
+                opens, extra);
     for (const std::string& line : shown) std::printf("%s\n", line.c_str());
     for (const testsupport::SeenBox& box : boxes.Seen()) {
       std::printf("box");
@@ -464,6 +480,8 @@ int RunSteps(Instance& instance, int argc, wchar_t** argv) {
       WaitForSingleObject(thread, INFINITE);
       CloseHandle(thread);
       if (!action.ran) return 4;
+    } else if (step == L"@block") {
+      Sleep(DWORD(_wtoi(next().c_str())));
     } else if (step == L"@show") {
       const std::wstring id = next();
       if (window == nullptr || GetDlgItem(window, _wtoi(id.c_str())) == nullptr) return 6;
