@@ -123,9 +123,9 @@ void OpenSettingsFile::Close() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
-FileOutcome ReplaceWhole(const std::wstring& file, const std::string& bytes) {
+FileOutcome ReplaceWhole(const std::wstring& file, const std::string& bytes, DWORD attributes) {
   const std::wstring target = AnyLength(file);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileOutcome{FileFault::NotAFile, ERROR_ACCESS_DENIED};
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return FileOutcome{FileFault::ReadOnlyFile, ERROR_ACCESS_DENIED};

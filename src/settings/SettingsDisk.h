@@ -65,7 +65,9 @@ class OpenSettingsFile {
 // that the disk took every byte, flushes it, and renames it over `file`
 // (`file` already resolved through links). Nothing is written over a
 // read-only file. On any failure the new file goes and `file` stays as it was.
-FileOutcome ReplaceWhole(const std::wstring& file, const std::string& bytes);
+// `attributes`: the file's, when the caller has just read them.
+FileOutcome ReplaceWhole(const std::wstring& file, const std::string& bytes,
+                         DWORD attributes = INVALID_FILE_ATTRIBUTES);
 
 // The copy that a save writes beside `file`, left by a kill before its rename.
 void RemoveStaleCopy(const std::wstring& file);

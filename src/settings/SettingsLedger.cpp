@@ -14,33 +14,42 @@ struct SharedLedger {
   uint64_t writes;
   uint64_t digest;
   uint64_t newestStamp;
+  uint64_t sideFile;  // not 0: a side file may be beside settings.ini
   uint64_t stamps[kStoredKeyCount];
 };
-static_assert(sizeof(SharedLedger) == 32 + 8 * kStoredKeyCount, "the same layout in both architectures");
+static_assert(sizeof(SharedLedger) == 40 + 8 * kStoredKeyCount, "the same layout in both architectures");
 
 constexpr uint32_t kLedgerMark = 0x314C5747;  // "GWL1"
 constexpr const wchar_t* kLedgerName = L"Local\\Harrowfen.Glintwork.settings.ini.ledger";
 
+SharedLedger* MapLedger() {
+  const HANDLE mapping =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedLedger), kLedgerName);
+  if (mapping == nullptr) return nullptr;
+  const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+  // Kept mapped for the life of the process: the handle stays open with it.
+  auto* view = static_cast<SharedLedger*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedLedger)));
+  if (view == nullptr) {
+    CloseHandle(mapping);
+    return nullptr;
+  }
+  // New memory is zeroed; the mark goes last, so that an instance that
+  // opens it meanwhile sees no ledger rather than half of one.
+  if (made) {
+    view->size = sizeof(SharedLedger);
+    // Instances that ended before may have left one: the first step looks.
+    view->sideFile = 1;
+    std::atomic_ref<uint32_t>(view->mark).store(kLedgerMark, std::memory_order_release);
+  }
+  return view;
+}
+
+std::atomic<bool> mapped{false};
+
+// Opens the ledger at the first call.
 SharedLedger* Ledger() {
-  static SharedLedger* const ledger = [] () -> SharedLedger* {
-    const HANDLE mapping =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedLedger), kLedgerName);
-    if (mapping == nullptr) return nullptr;
-    const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
-    // Kept mapped for the life of the process: the handle stays open with it.
-    auto* view = static_cast<SharedLedger*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedLedger)));
-    if (view == nullptr) {
-      CloseHandle(mapping);
-      return nullptr;
-    }
-    // New memory is zeroed; the mark goes last, so that an instance that
-    // opens it meanwhile sees no ledger rather than half of one.
-    if (made) {
-      view->size = sizeof(SharedLedger);
-      std::atomic_ref<uint32_t>(view->mark).store(kLedgerMark, std::memory_order_release);
-    }
-    return view;
-  }();
+  static SharedLedger* const ledger = MapLedger();
+  mapped.store(true);
   if (ledger == nullptr) return nullptr;
   // A ledger of another layout (another version of the plug-in) is not ours.
   if (std::atomic_ref<uint32_t>(ledger->mark).load(std::memory_order_acquire) != kLedgerMark ||
@@ -48,6 +57,9 @@ SharedLedger* Ledger() {
     return nullptr;
   return ledger;
 }
+
+// The ledger if it was opened already.
+SharedLedger* OpenedLedger() { return mapped.load() ? Ledger() : nullptr; }
 
 uint64_t SystemTime() {
   FILETIME now;
@@ -111,4 +123,19 @@ uint64_t SettingsLedgerWrote(uint64_t digest, const ChangeStamps& stamps) {
   ledger->digest = digest;
   for (size_t i = 0; i < stamps.size(); ++i) ledger->stamps[i] = stamps[i];
   return ++ledger->writes;
+}
+
+bool SideFileMayBeThere() {
+  SharedLedger* const ledger = Ledger();
+  return ledger == nullptr || std::atomic_ref<uint64_t>(ledger->sideFile).load() != 0;
+}
+
+bool SideFileNoted() {
+  SharedLedger* const ledger = OpenedLedger();
+  return ledger != nullptr && std::atomic_ref<uint64_t>(ledger->sideFile).load() != 0;
+}
+
+void NoteSideFile(bool there) {
+  SharedLedger* const ledger = there ? Ledger() : OpenedLedger();
+  if (ledger != nullptr) std::atomic_ref<uint64_t>(ledger->sideFile).store(there ? 1 : 0);
 }

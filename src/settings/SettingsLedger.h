@@ -1,8 +1,8 @@
 #pragma once
 // What the host instances of the user's session keep beside settings.ini, in
 // memory they share (64-bit and 32-bit alike): a count that every write of
-// the file raises, the digest of the text that the last write left, and when
-// each key's value in the file was changed.
+// the file raises, the digest of the text that the last write left, when
+// each key's value in the file was changed, and whether a side file waits.
 //
 // With it, a save need not read back a file that no instance has written
 // since this one did (the file's size and time stamp tell of other
@@ -39,3 +39,12 @@ ChangeStamps SettingsLedgerStamps(uint64_t digest);
 // A write left the text of this digest, with these stamps: the count rises.
 // Returns the new count.
 uint64_t SettingsLedgerWrote(uint64_t digest, const ChangeStamps& stamps);
+
+// Whether a side file (SettingsSideFile.h) may be beside settings.ini: so
+// that a step looks for one only then (a look at a missing file costs Wine a
+// search of its folder). True without the shared memory, and when it was
+// made anew (instances that ended before may have left one).
+bool SideFileMayBeThere();
+// Whether the ledger, already open, says one may be there.
+bool SideFileNoted();
+void NoteSideFile(bool there);

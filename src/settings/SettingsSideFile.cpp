@@ -161,11 +161,22 @@ bool ReadSideFile(const std::wstring& path, SideChanges& changes) {
 
 }  // namespace
 
-HeldSideFile::HeldSideFile(const wchar_t* settingsPath) : path_(SidePath(settingsPath)) {
-  // The common case, no side file, costs one look at its attributes.
-  if (GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+HeldSideFile::HeldSideFile(const wchar_t* settingsPath, bool look) : path_(SidePath(settingsPath)) {
+  if (!look) return;
+  if (GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    // None: the ledger says so, under the side file's lock, so that one
+    // written meanwhile is never taken for none.
+    if (!SideFileNoted()) return;
+    const HANDLE lock = TakeSideLock();
+    if (lock == nullptr) return;
+    if (GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES) NoteSideFile(false);
+    ReleaseSideLock(lock);
+    return;
+  }
   lock_ = TakeSideLock();
-  if (lock_ != nullptr) found_ = ReadSideFile(path_, changes_);
+  if (lock_ == nullptr) return;
+  found_ = ReadSideFile(path_, changes_);
+  if (!found_) NoteSideFile(false);
 }
 
 HeldSideFile::~HeldSideFile() {
@@ -173,7 +184,7 @@ HeldSideFile::~HeldSideFile() {
 }
 
 void HeldSideFile::Remove() {
-  if (found_) DeleteFileW(path_.c_str());
+  if (found_ && DeleteFileW(path_.c_str())) NoteSideFile(false);
   found_ = false;
 }
 
@@ -196,6 +207,7 @@ bool KeepInSideFile(const wchar_t* settingsPath, const SideChanges& changes) {
     kept.edits.insert(at, edit);
   }
   const bool written = ReplaceWhole(path, SideText(kept)).ok();
+  if (written) NoteSideFile(true);
   ReleaseSideLock(lock);
   return written;
 }

@@ -29,7 +29,8 @@ struct SideChanges {
 // meanwhile, so that Remove never drops a change that was not read.
 class HeldSideFile {
  public:
-  explicit HeldSideFile(const wchar_t* settingsPath);
+  // look: false when it is known that there is none.
+  HeldSideFile(const wchar_t* settingsPath, bool look);
   ~HeldSideFile();
   HeldSideFile(const HeldSideFile&) = delete;
   HeldSideFile& operator=(const HeldSideFile&) = delete;

@@ -137,10 +137,11 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   }
   if (request.start) RemoveStaleCopy(path);
 
-  HeldSideFile side(path);
   // The ledger costs a shared mapping to open: a start that only reads, and
-  // has nothing to order, does without it.
-  const bool ledger = (last.ledger || mine.any() || editing || request.look || side.found()) && SettingsLedgerOpen();
+  // has nothing to order, does without it (and looks for a side file).
+  const bool ordering = last.ledger || mine.any() || editing || request.look;
+  HeldSideFile side(path, request.start || !ordering || SideFileMayBeThere());
+  const bool ledger = (ordering || side.found()) && SettingsLedgerOpen();
 
   // What the file holds now.
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
@@ -267,7 +268,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
       }
     } else {
       held.reset();
-      outcome = ReplaceWhole(file, bytes);
+      outcome = ReplaceWhole(file, bytes, file == path ? attributes.dwFileAttributes : INVALID_FILE_ATTRIBUTES);
     }
   }
   held.reset();
