@@ -72,7 +72,7 @@ class FaultTest : public ::testing::Test {
   static std::string FileProblem(const Settings& expected) {
     return settingstest::CompareSections(sharetest::SettingsFileText(), expected);
   }
-  // The start of the one box the DLL showed, which must say why and where.
+  // The one box the DLL showed, which must say why and where.
   static void ExpectOneBox(const std::string& report, const std::wstring& words, const std::wstring& file) {
     const std::vector<sharetest::BoxCall> calls = sharetest::BoxCalls(report);
     ASSERT_EQ(calls.size(), 1u) << report;
@@ -81,6 +81,12 @@ class FaultTest : public ::testing::Test {
     EXPECT_EQ(calls[0].ownerIsMain, 1);
     EXPECT_EQ(calls[0].type, unsigned(MB_ICONERROR | MB_TOPMOST));
   }
+  static std::wstring FirstBoxText(const std::string& report) {
+    const std::vector<sharetest::BoxCall> calls = sharetest::BoxCalls(report);
+    return calls.empty() ? std::wstring() : calls[0].text;
+  }
+  // The end of a long file, for a failure's message.
+  static std::string Tail(const std::string& text) { return text.size() > 200 ? text.substr(text.size() - 200) : text; }
 
   std::unique_ptr<faultdisk::Mount> mount;
 };
@@ -105,13 +111,14 @@ TEST_F(FaultTest, ACopyThatDoesNotFitNeverReplacesTheFile) {
   const NamedEvent acted("acted");
   HelperRun a(Arch::Own, L"run --pump 8000 HFGW_4 @signal " + acted.name());
   ASSERT_TRUE(acted.WaitFor(30000));
-  EXPECT_EQ(sharetest::SettingsFileText(), text) << "the file changed on a full disk";
+  const std::string onTheFullDisk = sharetest::SettingsFileText();
+  EXPECT_TRUE(onTheFullDisk == text) << "the file changed on a full disk; it ends:\n" << Tail(onTheFullDisk);
   Sleep(6000);
-  EXPECT_EQ(sharetest::SettingsFileText(), text);
+  EXPECT_TRUE(sharetest::SettingsFileText() == text);
   ASSERT_TRUE(mount->Resize(65536).ok());
   const std::string report = Finish(a);
   ExpectOneBox(report, L"There is no room on the disk", testsupport::SettingsFileW());
-  EXPECT_NE(sharetest::BoxCalls(report)[0].text.find(L"Error 112, Unable to save settings to "), std::wstring::npos);
+  EXPECT_EQ(FirstBoxText(report).rfind(L"Error 112, Unable to save settings to ", 0), 0u) << report;
   Settings expected = users;
   expected.active = users.presets[3];
   EXPECT_EQ(FileProblem(expected), "") << report;
@@ -189,9 +196,9 @@ TEST_F(FaultTest, AReadOnlyFolderIsToldOnceAndNotTriedWithoutEnd) {
   if (Stopped()) return;
   const std::string report = Run(Arch::Own, L"run --pump 6000 HFGW_3");
   ExpectOneBox(report, L"is read-only", testsupport::SettingsFileW());
-  EXPECT_EQ(sharetest::BoxCalls(report)[0].text.find(L"Another program"), std::wstring::npos) << report;
+  EXPECT_EQ(FirstBoxText(report).find(L"Another program"), std::wstring::npos) << report;
   EXPECT_LE(sharetest::ReportValue(report, "opens"), 4) << report;
-  EXPECT_EQ(sharetest::SettingsFileText(), before);
+  EXPECT_TRUE(sharetest::SettingsFileText() == before);
 }
 
 // ---- links ----------------------------------------------------------------
