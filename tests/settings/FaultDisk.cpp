@@ -79,9 +79,10 @@ Answer Run(const std::vector<std::string>& arguments) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(shell.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return Answer{"error /bin/sh did not start: " + std::to_string(GetLastError())};
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // Wine does not wait for a Linux program: its answer file tells.
+  // For a Linux program Wine leaves the process information unset: its
+  // "handles" are none of ours to close, and nothing tells when it ends but
+  // its answer file.
+
   for (int waited = 0; waited < 20000; waited += 20) {
     if (GetFileAttributesW(result.c_str()) != INVALID_FILE_ATTRIBUTES) {
       std::string answer = testsupport::ReadFile(result);
