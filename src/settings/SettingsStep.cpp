@@ -160,8 +160,13 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   std::wstring file = path;
   bool missing = false;
   std::optional<OpenSettingsFile> held;
-  if (found && ledger && last.ledger && last.textKnown && SettingsLedgerWrites() == last.writes &&
-      SameFile(attributes, last.attributes)) {
+  // A link's own attributes do not change with the file it names: the
+  // file's are the ones to compare.
+  WIN32_FILE_ATTRIBUTE_DATA linked = attributes;
+  const bool linkedFound = last.file.empty() || last.file == path ||
+                           GetFileAttributesExW(last.file.c_str(), GetFileExInfoStandard, &linked) != FALSE;
+  if (found && linkedFound && ledger && last.ledger && last.textKnown && SettingsLedgerWrites() == last.writes &&
+      SameFile(linked, last.attributes)) {
     // As this instance left it: no instance wrote it since, and nothing else
     // changed its size or time stamp.
     text = last.text;
@@ -292,7 +297,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   if (request.look) {
     // Nothing written: the file's values are what this instance met, and
     // what it holds beyond them (its own, or a side file's) waits.
-    last.values = now.values;
+    if (!missing) last.values = now.values;
     for (size_t i = 0; i < kStoredKeys.size(); ++i)
       last.stamps[i] = SameStoredValue(memory, last.values, kStoredKeys[i]) ? 0 : resultStamps[i];
     last.stamped = memory;
@@ -307,12 +312,13 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   last.ledger = useLedger;
   if (write.any()) {
     last.text = std::move(bytes);
-    last.textKnown = GetFileAttributesExW(path, GetFileExInfoStandard, &last.attributes) != FALSE;
+    last.textKnown = GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &last.attributes) != FALSE;
     last.writes = SettingsLedgerWrote(TextDigest(last.text), resultStamps);
   } else {
     last.text = std::move(text);
-    last.textKnown = !missing;
-    last.attributes = attributes;
+    if (file == path) last.attributes = attributes;
+    last.textKnown =
+        !missing && (file == path || GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &last.attributes));
     last.writes = last.ledger ? SettingsLedgerWrites() : 0;
   }
   // Its changes are in the file now, or older than what the file holds.
