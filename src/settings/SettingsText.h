@@ -24,6 +24,6 @@ SettingsFileText ReadSettingsFileText(const wchar_t* path);
 // Drops whatever parsed copy of the file the profile functions keep. Wine's
 // trusts its copy while the file's time stamp is unchanged, and a file
 // replaced (or made anew) within the same clock tick keeps the stamp: its
-// next read, or a write, which writes the whole parsed copy back, would use
-// the old text. Elsewhere a harmless call ("flush the cache").
+// next read would give the old text. Elsewhere a harmless call ("flush the
+// cache").
 void ForgetProfileCopy(const wchar_t* path);

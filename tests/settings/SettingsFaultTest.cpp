@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "FaultDisk.h"
@@ -183,6 +184,7 @@ TEST_F(FaultTest, AReadOnlyFileIsNeverWrittenAndKeepsItsAttribute) {
   ExpectOneBox(report, L"The file is read-only", testsupport::SettingsFileW());
   // The action's step, then the settings window's load and SAVE: no try in
   // the 3 s between.
+  std::printf("read-only file: %g file opens in all\n", sharetest::ReportValue(report, "opens"));
   EXPECT_LE(sharetest::ReportValue(report, "opens"), 8) << report;
   EXPECT_EQ(FileProblem(sharetest::WithPresetApplied(3)), "") << report;
 }
@@ -197,6 +199,7 @@ TEST_F(FaultTest, AReadOnlyFolderIsToldOnceAndNotTriedWithoutEnd) {
   const std::string report = Run(Arch::Own, L"run --pump 6000 HFGW_3");
   ExpectOneBox(report, L"is read-only", testsupport::SettingsFileW());
   EXPECT_EQ(FirstBoxText(report).find(L"Another program"), std::wstring::npos) << report;
+  std::printf("read-only folder: %g file opens in 6 s\n", sharetest::ReportValue(report, "opens"));
   EXPECT_LE(sharetest::ReportValue(report, "opens"), 4) << report;
   EXPECT_TRUE(sharetest::SettingsFileText() == before);
 }
@@ -215,7 +218,9 @@ class LinkTest : public FaultTest, public ::testing::WithParamInterface<LinkCase
   void TearDown() override {
     // Removed first: once its target goes, Wine no longer sees the link.
     const std::string link = faultdisk::UnixPath(testsupport::SettingsFileW());
-    if (!link.empty()) EXPECT_TRUE(faultdisk::Run({"unlink", link}).ok());
+    if (!link.empty()) {
+      EXPECT_TRUE(faultdisk::Run({"unlink", link}).ok());
+    }
     FaultTest::TearDown();
     testsupport::RemoveTree(elsewhere);
   }
@@ -297,6 +302,8 @@ TEST_F(FaultTest, TheHostClosedBesideAStuckInstanceKeepsItsChangeForTheNextStart
   ASSERT_TRUE(up.WaitFor(30000));
   Sleep(400);  // B is inside its step's rename now
   const std::string reportA = Run(Arch::Own, L"run HFGW_2 @unload @end");
+  std::printf("beside a stuck instance: the action %.1f ms, the unload call %.1f ms\n",
+              sharetest::ReportValue(reportA, "actions_ms"), sharetest::ReportValue(reportA, "unload_ms"));
   EXPECT_LT(sharetest::ReportValue(reportA, "actions_ms"), 1500) << reportA;
   EXPECT_LT(sharetest::ReportValue(reportA, "unload_ms"), 1500) << reportA;
   Finish(b);
