@@ -297,10 +297,9 @@ TEST_F(FaultTest, AFolderInTheFilesPlaceIsToldOnceAndNothingElseIsWrittenOnceThe
 // older save lands first, and the next start of any instance takes A's
 // change in.
 TEST_F(FaultTest, TheHostClosedBesideAStuckInstanceKeepsItsChangeForTheNextStart) {
-  const NamedEvent up("b-up");
-  HelperRun b(Arch::Own, L"run --stall 4000 --pump 300 @signal " + up.name() + L" HFGW_3");
-  ASSERT_TRUE(up.WaitFor(30000));
-  Sleep(400);  // B is inside its step's rename now
+  const NamedEvent stuck("b-stuck");
+  HelperRun b(Arch::Own, L"run --stall 4000 --stalled " + stuck.name() + L" --pump 300 HFGW_3");
+  ASSERT_TRUE(stuck.WaitFor(30000));  // B is inside its step's rename now
   const std::string reportA = Run(Arch::Own, L"run HFGW_2 @unload @end");
   std::printf("beside a stuck instance: the action %.1f ms, the unload call %.1f ms\n",
               sharetest::ReportValue(reportA, "actions_ms"), sharetest::ReportValue(reportA, "unload_ms"));

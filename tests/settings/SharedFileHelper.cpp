@@ -27,7 +27,8 @@
 //                                      --ctrl: Ctrl held at start (no hook);
 //                                      --loading: set just before the entry call;
 //                                      --stall MS: the DLL's first rename of a
-//                                      file waits MS ms first, its lock held
+//                                      file waits MS ms first, its lock held;
+//                                      --stalled EVENT: set as that wait begins
 //   drive MS WRITERS STARTERS [PERIOD] [--dll-own P] [--dll-other P]
 //                                      a whole shared run (the figures), with
 //                                      WRITERS and STARTERS as letters o
@@ -179,10 +180,12 @@ int moves = 0;
 int movesOverFile = 0;
 int movesFlushed = 0;  // of a file flushed after its last write
 DWORD stallMs = 0;     // --stall
+HANDLE stalled = nullptr;  // --stalled
 using MoveW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
 MoveW realMoveW;
 BOOL WINAPI RecordMoveW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (stallMs != 0) {
+    if (stalled != nullptr) SetEvent(stalled);
     Sleep(stallMs);
     stallMs = 0;
   }
@@ -299,6 +302,8 @@ struct Instance {
     hostWindow = host.mainWindow();
     const std::wstring stall = Argument(argc, argv, L"--stall");
     if (!stall.empty()) stallMs = DWORD(_wtoi(stall.c_str()));
+    const std::wstring stalledName = Argument(argc, argv, L"--stalled");
+    if (!stalledName.empty()) stalled = CreateEventW(nullptr, TRUE, FALSE, stalledName.c_str());
     const std::wstring loading = Argument(argc, argv, L"--loading");
     if (!loading.empty()) SetEvent(NamedEvent(loading));
     const double start = Now();
@@ -436,7 +441,8 @@ int RunSteps(Instance& instance, int argc, wchar_t** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::wstring step = argv[i];
     const auto next = [&]() -> std::wstring { return i + 1 < argc ? argv[++i] : L""; };
-    if (step == L"--dll" || step == L"--pump" || step == L"--loading" || step == L"--stall") {
+    if (step == L"--dll" || step == L"--pump" || step == L"--loading" || step == L"--stall" ||
+        step == L"--stalled") {
       ++i;
     } else if (step == L"--ctrl") {
     } else if (step == L"@sleep") {
