@@ -263,13 +263,12 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkTest,
 
 // A sync tool puts a folder where settings.ini was, while the host runs; two
 // actions fail with one box. The user puts a file of their own back (another
-// preset 4 and mode): the next save writes what this instance changed, the
-// active font, and nothing else.
+// preset 4 and mode): the next action's save writes what this instance
+// changed, the active font, and nothing else.
 TEST_F(FaultTest, AFolderInTheFilesPlaceIsToldOnceAndNothingElseIsWrittenOnceTheFileIsBack) {
   const NamedEvent up("up"), folder("folder"), acted("acted"), restored("restored");
   HelperRun a(Arch::Own, L"run --pump 500 @signal " + up.name() + L" @wait " + folder.name() +
-                             L" HFGW_2 HFGW_3 @signal " + acted.name() + L" @wait " + restored.name() +
-                             L" @gui @click 1032");
+                             L" HFGW_2 HFGW_3 @signal " + acted.name() + L" @wait " + restored.name() + L" HFGW_3");
   ASSERT_TRUE(up.WaitFor(30000));
   ASSERT_TRUE(DeleteFileW(testsupport::SettingsFileW().c_str()));
   ASSERT_TRUE(CreateDirectoryW(testsupport::SettingsFileW().c_str(), nullptr));
