@@ -42,8 +42,12 @@ function(glintwork_lean_release dll)
   target_link_options(${dll} PRIVATE -Wl,--gc-sections)
   # The GNU runtime's default terminate handler names the uncaught exception's
   # type on stderr, which a host's plug-in does not have, and brings the whole
-  # C++ demangler for it (about 45 KiB); this one only ends the process.
-  target_sources(${dll} PRIVATE ${PROJECT_SOURCE_DIR}/src/host/TerminateHandler.cpp)
+  # C++ demangler for it (about 45 KiB); this one only ends the process. Its
+  # helpers that raise the library's errors bring a second, reference-counted
+  # string implementation (about 85 KiB of the x86 DLL); these raise an error
+  # with the same text.
+  target_sources(${dll} PRIVATE ${PROJECT_SOURCE_DIR}/src/host/TerminateHandler.cpp
+                 ${PROJECT_SOURCE_DIR}/src/host/RuntimeErrors.cpp)
 
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "objcopy of the toolchain is needed to split the DLL's debug information")

@@ -30,7 +30,7 @@ int main() {
   const double dllBytes = FileBytes(dll);
   const double debugBytes = FileBytes(dll + L".debug");
   if (dllBytes < 0) return 1;
-  bench::PrintFigure("release DLL, as in the archive (goal 256)", dllBytes / 1024, "KiB");
+  bench::PrintFigure("release DLL, as in the archive (goal 200 x64, 240 x86)", dllBytes / 1024, "KiB");
   if (debugBytes >= 0) bench::PrintFigure("its debug file, kept in the build folder", debugBytes / 1024, "KiB");
   return 0;
 }

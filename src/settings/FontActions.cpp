@@ -8,18 +8,11 @@ void ApplyPreset(int n) {
   if (n < 1 || n > kPresetCount) return;
   // On the preset as the file holds it now: another instance may have
   // changed it since this one last read it.
-  SaveSettingsWith(SettingsEdit{[n](StoredSettings& settings) { settings.activeFont = settings.presets[n - 1]; },
-                                true});
+  SaveSettingsWith(SettingsEditKind::MakePresetActive, n);
   FontSettings.lastPreset = n;
 }
 
 void ResetFontSize() {
   FontSettings.lastPreset = 0;
-  SaveSettingsWith(SettingsEdit{[](StoredSettings& settings) {
-                                  FontSpec& active = settings.activeFont;
-                                  active.height = 0;
-                                  active.width = 0;
-                                  active.weight = 0;
-                                },
-                                false});
+  SaveSettingsWith(SettingsEditKind::ZeroActiveSize, 0);
 }

@@ -1,65 +1,14 @@
 #include "settings/SettingsStep.h"
 
+#include <optional>
 #include <string>
 
+#include "settings/SettingsBytes.h"
+#include "settings/SettingsDisk.h"
 #include "settings/SettingsFileLock.h"
 #include "settings/SettingsText.h"
 
 namespace {
-
-// The file's whole text, read through a handle. Settings files are small;
-// one read of it costs less than one profile call, which opens and parses
-// the file each time.
-bool ReadBytes(HANDLE file, std::string& bytes) {
-  bytes.clear();
-  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-  char buffer[16 * 1024];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) return true;
-    bytes.append(buffer, got);
-  }
-}
-
-// The file, held open for the step's reads. It shares everything with the
-// profile functions and the rename, and keeps a program that wants it for
-// itself from taking it between the test and the reads.
-class HeldFile {
- public:
-  HeldFile(const wchar_t* path, DWORD access)
-      : handle_(CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
-        error_(handle_ == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS) {}
-  ~HeldFile() { Close(); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-
-  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-  DWORD error() const { return error_; }
-  HANDLE handle() const { return handle_; }
-  void Close() {
-    if (open()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-  DWORD error_;
-};
-
-bool IsFolder(const wchar_t* path) {
-  const DWORD attributes = GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-// Another program has the file (or it cannot be written at all for now):
-// the work waits and is tried again, as for the lock.
-bool IsRefusal(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
-}
 
 // What this instance knows of the file from the last time it met it.
 struct LastMeeting {
@@ -68,14 +17,23 @@ struct LastMeeting {
   // the first meeting, memory's values at library load: what memory holds
   // beyond them is this instance's change.
   StoredSettings values = LibraryLoadSettings();
+  // When each of this instance's changes (memory beyond `values`) was made,
+  // and memory as it stood at the last stamping.
+  ChangeStamps stamps{};
+  StoredSettings stamped = LibraryLoadSettings();
   // The file's text as this instance left it: while the file still holds
   // exactly that, it holds `values`, and a step need not parse it again.
   bool textKnown = false;
   std::string text;
-  // Whether it then held every key as a save writes it (faces it must not
-  // rewrite aside).
-  bool complete = false;
-  StoredKeySet unrepresentable;
+  StoredKeySet canonical;        // keys in the form a save writes
+  StoredKeySet unrepresentable;  // faces it must not rewrite
+  // Where the file really is (through links), and what the disk told of it
+  // then: while that and the ledger's count of writes are unchanged, nothing
+  // wrote the file since, and it is not read again.
+  std::wstring file;
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  bool ledger = false;
+  uint64_t writes = 0;
 };
 
 LastMeeting& Last() {
@@ -83,143 +41,288 @@ LastMeeting& Last() {
   return last;
 }
 
-bool WriteKeys(const wchar_t* path, const StoredSettings& values, const StoredKeySet& keys) {
-  for (size_t i = 0; i < kStoredKeys.size(); ++i)
-    if (keys[i] && !WriteStoredKey(path, values, kStoredKeys[i])) return false;
-  return true;
-}
-
-// Writes the keys as one whole new file: the file's text (its encoding,
-// comments and other keys; none for a file that does not exist) copied
-// beside it, the keys written to the copy, the copy renamed over the file.
-// Closes `held` before the rename. Returns the error, or ERROR_SUCCESS.
-DWORD WriteWhole(const wchar_t* path, HeldFile& held, const std::string& text, const StoredSettings& values,
-                 const StoredKeySet& keys) {
-  const std::wstring copy = std::wstring(path) + L".tmp";
-  HANDLE out = copy.size() < MAX_PATH ? CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                                    FILE_ATTRIBUTE_NORMAL, nullptr)
-                                      : INVALID_HANDLE_VALUE;
-  if (out == INVALID_HANDLE_VALUE) {
-    // The folder takes no new file: in place, as the profile functions do.
-    held.Close();
-    ForgetProfileCopy(path);
-    return WriteKeys(path, values, keys) ? ERROR_SUCCESS : GetLastError();
+SettingsStepEnd EndOf(FileFault fault) {
+  switch (fault) {
+    case FileFault::None: return SettingsStepEnd::Done;
+    case FileFault::Held: return SettingsStepEnd::Held;
+    case FileFault::NoRoom: return SettingsStepEnd::NoRoom;
+    case FileFault::ReadOnlyFile: return SettingsStepEnd::ReadOnlyFile;
+    case FileFault::ReadOnlyFolder: return SettingsStepEnd::ReadOnlyFolder;
+    case FileFault::NotAFile: return SettingsStepEnd::NotAFile;
+    case FileFault::Failed: break;
   }
-  DWORD wrote = 0;
-  const bool copied = text.empty() || (WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) &&
-                                       wrote == text.size());
-  DWORD error = copied ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(out);
-  held.Close();
-  if (copied) ForgetProfileCopy(copy.c_str());
-  if (copied && !WriteKeys(copy.c_str(), values, keys)) error = GetLastError();
-  if (error == ERROR_SUCCESS && !MoveFileExW(copy.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    error = GetLastError();
-  if (error != ERROR_SUCCESS) DeleteFileW(copy.c_str());
-  return error;
+  return SettingsStepEnd::Failed;
 }
 
-void MakeEdits(const SettingsStepRequest& request, StoredSettings& settings) {
-  if (request.edits == nullptr) return;
-  for (const SettingsEdit& edit : *request.edits) edit.change(settings);
+bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
+  const auto same = [](const FILETIME& x, const FILETIME& y) {
+    return x.dwLowDateTime == y.dwLowDateTime && x.dwHighDateTime == y.dwHighDateTime;
+  };
+  return a.dwFileAttributes == b.dwFileAttributes && a.nFileSizeLow == b.nFileSizeLow &&
+         a.nFileSizeHigh == b.nFileSizeHigh && same(a.ftLastWriteTime, b.ftLastWriteTime) &&
+         same(a.ftCreationTime, b.ftCreationTime);
+}
+
+StoredKeySet ChangedKeys(const StoredSettings& memory, const StoredSettings& base) {
+  StoredKeySet changed;
+  for (size_t i = 0; i < kStoredKeys.size(); ++i) changed[i] = !SameStoredValue(memory, base, kStoredKeys[i]);
+  return changed;
+}
+
+// Makes the edits on `result`, in order, each key they change stamped with
+// the edit's stamp; a key whose value in `file` was changed after the edit
+// keeps that value.
+void MakeEdits(const std::vector<SettingsEdit>& edits, const StoredSettings& file, const ChangeStamps& fileStamps,
+               StoredSettings& result, ChangeStamps& resultStamps) {
+  for (const SettingsEdit& edit : edits) {
+    const StoredSettings before = result;
+    MakeSettingsEdit(edit, result);
+    for (size_t i = 0; i < kStoredKeys.size(); ++i) {
+      const StoredKey& key = kStoredKeys[i];
+      if (SameStoredValue(before, result, key)) continue;
+      if (edit.stamp != 0 && fileStamps[i] > edit.stamp)
+        CopyStoredValue(result, file, key);
+      else
+        resultStamps[i] = edit.stamp;
+    }
+  }
 }
 
 }  // namespace
 
+void StampSettingsChanges(const StoredSettings& memory, ChangeStamp stamp) {
+  LastMeeting& last = Last();
+  for (size_t i = 0; i < kStoredKeys.size(); ++i) {
+    const StoredKey& key = kStoredKeys[i];
+    if (SameStoredValue(memory, last.values, key))
+      last.stamps[i] = 0;
+    else if (last.stamps[i] == 0 || !SameStoredValue(memory, last.stamped, key))
+      last.stamps[i] = stamp;
+  }
+  last.stamped = memory;
+}
+
+SideChanges SettingsChangesNotInFile(const StoredSettings& memory) {
+  const LastMeeting& last = Last();
+  SideChanges changes;
+  changes.keys = ChangedKeys(memory, last.values);
+  changes.values = memory;
+  changes.stamps = last.stamps;
+  return changes;
+}
+
+uint64_t SettingsWritesLastSeen() { return Last().writes; }
+
 SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, const SettingsStepRequest& request) {
   SettingsStepReport report;
+  LastMeeting& last = Last();
+  const bool editing = request.edits != nullptr && !request.edits->empty();
+  // Changes made since the last save (a mode chosen in the settings window)
+  // date from now.
+  if (request.keepChanges) {
+    bool unstamped = false;
+    for (size_t i = 0; i < kStoredKeys.size(); ++i)
+      unstamped = unstamped || (!SameStoredValue(memory, last.values, kStoredKeys[i]) &&
+                                (last.stamps[i] == 0 || !SameStoredValue(memory, last.stamped, kStoredKeys[i])));
+    if (unstamped) StampSettingsChanges(memory, NewChangeStamp());
+  }
+  const StoredKeySet mine = request.keepChanges ? ChangedKeys(memory, last.values) : StoredKeySet();
+
   const SettingsFileLock lock(request.waitMs);
   if (!lock.held()) {
     report.end = SettingsStepEnd::Busy;
     report.error = WAIT_TIMEOUT;
+    report.changesWaiting = mine.any() || editing;
     return report;
   }
-  if (request.removeStaleCopy) DeleteFileW((std::wstring(path) + L".tmp").c_str());
+  if (request.start) RemoveStaleCopy(path);
 
-  LastMeeting& last = Last();
-  HeldFile held(path, GENERIC_READ);
-  const bool missing = !held.open() && IsMissing(held.error());
-  if (!held.open() && IsFolder(path)) {
-    // No program holds this; it is no file, and never one to write: every
-    // key reads as its default, and what memory holds beyond that stays
-    // this instance's change.
-    last.met = true;
-    last.values = ReadSettingsFileText(path).values;
-    last.textKnown = false;
-    if (!request.keepChanges) memory = last.values;
-    MakeEdits(request, memory);
-    report.merged = true;
-    return report;
-  }
-  if (!held.open() && !missing) {
-    // Not the file's absence: nothing read from it could be trusted.
-    report.end = SettingsStepEnd::Refused;
-    report.error = held.error();
-    return report;
-  }
+  // The ledger costs a shared mapping to open: a start that only reads, and
+  // has nothing to order, does without it (and looks for a side file).
+  const bool ordering = last.ledger || mine.any() || editing || request.look;
+  HeldSideFile side(path, request.start || !ordering || SideFileMayBeThere());
+  const bool ledger = (ordering || side.found()) && SettingsLedgerOpen();
 
   // What the file holds now.
-  SettingsFileText now;
-  std::string text;
-  const bool textRead = held.open() && ReadBytes(held.handle(), text);
-  if (held.open() && !textRead) {
-    report.end = SettingsStepEnd::Refused;
-    report.error = GetLastError();
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  const bool found = GetFileAttributesExW(path, GetFileExInfoStandard, &attributes) != FALSE;
+  if (found && (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // No file to read or write: what this instance knows stays as it was,
+    // so that nothing it never changed is written once the file is back.
+    report.end = SettingsStepEnd::NotAFile;
+    report.error = ERROR_ACCESS_DENIED;
+    report.changesWaiting = mine.any() || editing;
     return report;
   }
-  if (missing) {
-    now.values = memory;  // a new file is made from memory
-  } else if (last.textKnown && last.complete && text == last.text) {
+  SettingsFileText now;
+  StoredKeySet canonical;
+  std::string text;
+  std::wstring file = path;
+  bool missing = false;
+  std::optional<OpenSettingsFile> held;
+  // A link's own attributes do not change with the file it names: the
+  // file's are the ones to compare.
+  WIN32_FILE_ATTRIBUTE_DATA linked = attributes;
+  const bool linkedFound = last.file.empty() || last.file == path ||
+                           GetFileAttributesExW(last.file.c_str(), GetFileExInfoStandard, &linked) != FALSE;
+  if (found && linkedFound && ledger && last.ledger && last.textKnown && SettingsLedgerWrites() == last.writes &&
+      SameFile(linked, last.attributes)) {
+    // As this instance left it: no instance wrote it since, and nothing else
+    // changed its size or time stamp.
+    text = last.text;
+    file = last.file;
     now.values = last.values;
-    now.canonical.set();
     now.unrepresentable = last.unrepresentable;
+    canonical = last.canonical;
   } else {
-    now = ReadSettingsFileText(path);
+    held.emplace(path, false);
+    if (!held->open() && !held->missing()) {
+      // Not the file's absence: nothing read from it could be trusted.
+      const FileOutcome outcome = held->outcome();
+      report.end = EndOf(outcome.fault);
+      report.error = outcome.error;
+      report.changesWaiting = mine.any() || editing;
+      return report;
+    }
+    missing = !held->open();
+    if (!missing && !held->Read(text)) {
+      report.end = SettingsStepEnd::Held;
+      report.error = GetLastError();
+      report.changesWaiting = mine.any() || editing;
+      return report;
+    }
+    if (!missing) file = held->FinalPath(path);
+    if (request.start && file != path) RemoveStaleCopy(file);
+    if (missing) {
+      now.values = memory;  // a new file is made from memory
+    } else if (last.textKnown && text == last.text) {
+      now.values = last.values;
+      now.unrepresentable = last.unrepresentable;
+      canonical = last.canonical;
+    } else {
+      now = ReadSettingsFileText(path);
+      canonical = KeysInSaveForm(text, now.values);
+    }
+  }
+
+  // The file with the side file's later changes, values then edits: what
+  // other instances made.
+  ChangeStamps baseStamps = ledger && !missing ? SettingsLedgerStamps(TextDigest(text)) : ChangeStamps{};
+  StoredSettings base = now.values;
+  if (side.found()) {
+    const SideChanges& left = side.changes();
+    for (size_t i = 0; i < kStoredKeys.size(); ++i)
+      if (left.keys[i] && left.stamps[i] > baseStamps[i]) {
+        CopyStoredValue(base, left.values, kStoredKeys[i]);
+        baseStamps[i] = left.stamps[i];
+      }
+    const StoredSettings file = base;
+    const ChangeStamps fileStamps = baseStamps;
+    MakeEdits(left.edits, file, fileStamps, base, baseStamps);
   }
 
   // Merge, then the caller's edits.
-  StoredSettings result = now.values;
-  if (request.keepChanges)
-    for (const StoredKey& key : kStoredKeys)
-      if (!SameStoredValue(memory, last.values, key)) CopyStoredValue(result, memory, key);
-  MakeEdits(request, result);
+  StoredSettings result = base;
+  ChangeStamps resultStamps = baseStamps;
+  for (size_t i = 0; i < kStoredKeys.size(); ++i) {
+    // A later change of the key stands, whoever made it.
+    if (!mine[i] || (last.stamps[i] != 0 && baseStamps[i] > last.stamps[i])) continue;
+    CopyStoredValue(result, memory, kStoredKeys[i]);
+    resultStamps[i] = last.stamps[i];
+  }
+  if (request.edits != nullptr) MakeEdits(*request.edits, base, baseStamps, result, resultStamps);
 
   StoredKeySet write;
+  bool changes = false;
+  const StoredSettings& lastKnown = missing ? last.values : now.values;
   for (size_t i = 0; i < kStoredKeys.size(); ++i) {
     const StoredKey& key = kStoredKeys[i];
-    if (!SameStoredValue(memory, result, key) && SameStoredValue(now.values, result, key))
-      report.takenFromFile[i] = !missing;
-    const bool reform = request.complete && !now.canonical[i] && !now.unrepresentable[i];
+    if (!SameStoredValue(memory, result, key) && SameStoredValue(base, result, key)) report.takenFromFile[i] = !missing;
+    const bool reform = request.complete && !canonical[i] && !now.unrepresentable[i];
     write[i] = missing || reform || !SameStoredValue(now.values, result, key);
+    changes = changes || !SameStoredValue(lastKnown, result, key);
   }
   memory = result;
   report.merged = true;
+  if (request.look) write.reset();
+  // A write raises the ledger's count; the stamps it leaves for the keys it
+  // did not change are the file's own.
+  bool useLedger = ledger;
+  if (write.any() && !ledger && SettingsLedgerOpen()) {
+    useLedger = true;
+    resultStamps = missing ? ChangeStamps{} : SettingsLedgerStamps(TextDigest(text));
+  }
 
-  const DWORD error = write.any() ? WriteWhole(path, held, text, result, write) : ERROR_SUCCESS;
-  held.Close();
-  last.met = true;
-  if (error != ERROR_SUCCESS) {
-    // What memory holds beyond the file stays this instance's change, for
-    // the next step to write.
-    if (!missing) last.values = now.values;
-    last.textKnown = false;
-    if (IsRefusal(error)) {
-      report.end = SettingsStepEnd::Refused;
-      report.error = error;
+  FileOutcome outcome;
+  std::string bytes;
+  if (write.any()) {
+    bytes = WithKeysSet(missing ? std::string() : text, result, write);
+    if (missing) {
+      // Made where the path leads: a link whose target is missing stays a
+      // link, and its target is made.
+      held.emplace(path, true);
+      if (!held->open()) {
+        outcome = held->outcome();
+      } else {
+        const bool made = held->made();
+        file = held->FinalPath(path);
+        held->Close();
+        outcome = ReplaceWhole(file, bytes);
+        // No empty file is left in place of a missing one.
+        if (!outcome.ok() && made) DeleteFileW(file.c_str());
+      }
+    } else {
+      held.reset();
+      outcome = ReplaceWhole(file, bytes, file == path ? attributes.dwFileAttributes : INVALID_FILE_ATTRIBUTES);
     }
-    // Any other failure (a full disk) is silent, as a profile write's is.
+  }
+  held.reset();
+
+  last.met = true;
+  if (!outcome.ok()) {
+    // What memory holds beyond the file stays this instance's change, for
+    // the next step to write, with the stamp it had (a side file's change
+    // keeps its own).
+    if (!missing) last.values = now.values;
+    for (size_t i = 0; i < kStoredKeys.size(); ++i)
+      last.stamps[i] = SameStoredValue(memory, last.values, kStoredKeys[i]) ? 0 : resultStamps[i];
+    last.stamped = memory;
+    last.textKnown = false;
+    report.end = EndOf(outcome.fault);
+    report.error = outcome.error;
+    report.file = file;
+    report.changesWaiting = changes;
     return report;
   }
-  last.values = result;
-  last.unrepresentable = now.unrepresentable & ~write;
-  last.complete = (now.canonical | now.unrepresentable | write).all();
-  if (write.any()) {
-    const HeldFile after(path, GENERIC_READ);
-    last.textKnown = after.open() && ReadBytes(after.handle(), last.text);
+  if (request.look) {
+    // Nothing written: the file's values are what this instance met, and
+    // what it holds beyond them (its own, or a side file's) waits.
+    if (!missing) last.values = now.values;
+    for (size_t i = 0; i < kStoredKeys.size(); ++i)
+      last.stamps[i] = SameStoredValue(memory, last.values, kStoredKeys[i]) ? 0 : resultStamps[i];
+    last.stamped = memory;
   } else {
-    last.textKnown = textRead;
-    last.text = std::move(text);
+    last.values = result;
+    last.stamps = ChangeStamps{};
+    last.stamped = result;
   }
+  last.unrepresentable = now.unrepresentable & ~write;
+  last.canonical = canonical | write;
+  last.file = file;
+  last.ledger = useLedger;
+  if (write.any()) {
+    last.text = std::move(bytes);
+    last.textKnown = GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &last.attributes) != FALSE;
+    last.writes = SettingsLedgerWrote(TextDigest(last.text), resultStamps);
+  } else {
+    last.text = std::move(text);
+    if (file == path) last.attributes = attributes;
+    last.textKnown =
+        !missing && (file == path || GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &last.attributes));
+    last.writes = last.ledger ? SettingsLedgerWrites() : 0;
+  }
+  // Its changes are in the file now, or older than what the file holds.
+  if (side.found() && !request.look) side.Remove();
   return report;
 }
 

@@ -6,27 +6,27 @@
 // nothing else touches the file.
 //
 // Merging is per key. A key that this instance changed since it last met the
-// file keeps this instance's value; every other key takes the file's. So two
-// instances that each change their own keys never undo each other's, and an
-// action works on the presets as the file holds them at that moment.
+// file keeps this instance's value, unless the file holds a later change of
+// it (the session's ledger tells when each value was changed); every other
+// key takes the file's. So two instances that each change their own keys
+// never undo each other's, changes that had to wait keep their order, and
+// an action works on the presets as the file holds them at that moment.
+// Changes that an instance left in the side file at its end are merged the
+// same way, by the time they were made.
 //
-// A save is whole or not made: the keys are written to a copy of the file
-// beside it (settings.ini.tmp), which then replaces the file in one rename.
-// A kill at any moment leaves the old file or the new one, never a part.
-// Where the folder takes no new file, the keys are written in place.
+// A save is whole or not made (SettingsDisk.h): a kill, a full disk or a
+// power cut at any moment leaves the old file or the new one, never a part.
+// While nothing but this instance wrote the file since it last met it, the
+// step trusts what it left there and does not read it again.
 #include <windows.h>
 
-#include <functional>
+#include <string>
 #include <vector>
 
+#include "settings/SettingsEdit.h"
+#include "settings/SettingsLedger.h"
+#include "settings/SettingsSideFile.h"
 #include "settings/StoredSettings.h"
-
-// A change that an action makes, on the settings as the step found them.
-struct SettingsEdit {
-  std::function<void(StoredSettings&)> change;
-  // It sets every field of the active font, so edits before it no longer count.
-  bool setsWholeActiveFont = false;
-};
 
 struct SettingsStepRequest {
   // The longest wait for another instance's step.
@@ -41,29 +41,53 @@ struct SettingsStepRequest {
   // Made after the merge, in order, before anything is written.
   const std::vector<SettingsEdit>* edits = nullptr;
   // A start: a copy left by an instance that was killed while it saved goes.
-  bool removeStaleCopy = false;
+  bool start = false;
+  // Only take what other instances changed: nothing is written, and this
+  // instance's changes stay changes.
+  bool look = false;
 };
 
 enum class SettingsStepEnd {
-  Done,     // memory and the file agree
-  Busy,     // another instance held the lock past the wait: nothing happened
-  Refused,  // the file could not be opened or replaced (another program holds it)
+  Done,            // memory and the file agree
+  Busy,            // another instance held the lock past the wait: nothing happened
+  Held,            // another program has the file (or the disk refused it for now)
+  NoRoom,          // the disk is full
+  ReadOnlyFile,    // the file is read-only: it was not written
+  ReadOnlyFolder,  // its folder takes no new file
+  NotAFile,        // a folder has the file's name: nothing was read or written
+  Failed,          // another error of the disk
 };
 
 struct SettingsStepReport {
   SettingsStepEnd end = SettingsStepEnd::Done;
   DWORD error = ERROR_SUCCESS;  // why, when not done: WAIT_TIMEOUT for Busy
-  // Whether memory met the file: merged and edited (even when the write was
-  // then refused). When false, neither memory nor the edits were touched.
+  // The file that refused a write, through links; empty when it is the path.
+  std::wstring file;
+  // Whether memory met the file: merged and edited (even when the write then
+  // failed). When false, neither memory nor the edits were touched.
   bool merged = false;
-  // The keys whose value memory took from the file, changed by another
-  // instance (or by hand) since this one last met it.
+  // The keys whose value memory took from the file (or the side file),
+  // changed by another instance (or by hand) since this one last met it.
   StoredKeySet takenFromFile;
+  // Not done, with values of this instance's that the file lacks: more than
+  // a file made complete, or made anew from the values of a start.
+  bool changesWaiting = false;
 };
 
 // Runs one step on the file at `path` for `memory`, which it updates. The
 // caller's thread only; any error box is the caller's, before or after.
 SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, const SettingsStepRequest& request);
+
+// Gives `stamp` to the keys whose value in `memory` this instance changed
+// since it last met the file and that have no stamp yet, or changed again
+// since they got one: the moment of a save.
+void StampSettingsChanges(const StoredSettings& memory, ChangeStamp stamp);
+// This instance's changes of values that the file does not hold, with their
+// stamps (its waiting edits are the caller's).
+SideChanges SettingsChangesNotInFile(const StoredSettings& memory);
+// The count of writes of the file (SettingsLedger.h) when this instance last
+// met it; 0 before that.
+uint64_t SettingsWritesLastSeen();
 
 // Whether this instance has met the file since it was loaded (or forgot it).
 bool SettingsFileMet();

@@ -1,10 +1,6 @@
 #include "settings/SettingsText.h"
 
 #include <cwchar>
-#include <vector>
-
-#include "settings/DecimalText.h"
-#include "settings/WidenFaceName.h"
 
 namespace {
 
@@ -47,74 +43,6 @@ std::string CutToFaceBuffer(std::string face) {
   return face;
 }
 
-bool IsPlainAscii(const std::wstring& text) {
-  for (const wchar_t c : text)
-    if (c < 0x20 || c > 0x7E) return false;
-  return true;
-}
-
-bool SameAsciiLetters(const std::wstring& a, const wchar_t* b) {
-  const size_t length = std::wcslen(b);
-  if (a.size() != length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    const auto lower = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// A section as the profile functions hold it: each line's name and its value
-// as written in the file (quotes kept, none for a line without '='), in file
-// order, for the first section of that name.
-class HeldSection {
- public:
-  HeldSection(const wchar_t* path, const wchar_t* section) {
-    // A section longer than this is left unread, and all its keys written.
-    constexpr DWORD kLargestRead = 256 * 1024;
-    std::vector<wchar_t> buffer(4096);
-    DWORD got = 0;
-    for (;;) {
-      got = GetPrivateProfileSectionW(section, buffer.data(), static_cast<DWORD>(buffer.size()), path);
-      if (got + 2 < buffer.size()) break;  // the profile functions give size - 2 when cut short
-      if (buffer.size() >= kLargestRead) return;
-      buffer.resize(buffer.size() * 4);
-    }
-    for (size_t at = 0; at < got && buffer[at] != L'\0';) {
-      const std::wstring line(&buffer[at]);
-      at += line.size() + 1;
-      const size_t equals = line.find(L'=');
-      if (equals == std::wstring::npos)
-        lines_.push_back({line, false, {}});
-      else
-        lines_.push_back({line.substr(0, equals), true, line.substr(equals + 1)});
-    }
-    read_ = true;
-  }
-
-  // Whether writing this text to this key would leave the file as it is: the
-  // first line that the key's name finds (they ignore case) has exactly that
-  // name and that text. Names or text beyond plain ASCII, whose case folding
-  // and code page conversion could make the profile functions see otherwise,
-  // count as not there.
-  bool Holds(const wchar_t* key, const std::wstring& text) const {
-    if (!read_ || !IsPlainAscii(text)) return false;
-    for (const Line& line : lines_) {
-      if (!IsPlainAscii(line.name)) return false;
-      if (SameAsciiLetters(line.name, key)) return line.name == key && line.hasValue && line.value == text;
-    }
-    return false;
-  }
-
- private:
-  struct Line {
-    std::wstring name;
-    bool hasValue;
-    std::wstring value;
-  };
-  bool read_ = false;
-  std::vector<Line> lines_;
-};
-
 int32_t ReadNumber(const wchar_t* path, const StoredKey& key, int32_t fallback) {
   return static_cast<int32_t>(GetPrivateProfileIntW(key.section, key.name, fallback, path));
 }
@@ -130,12 +58,6 @@ std::string ReadFace(const wchar_t* path, const StoredKey& key, bool& representa
 }
 
 }  // namespace
-
-std::wstring StoredKeyText(const StoredSettings& settings, const StoredKey& key) {
-  if (key.field != StoredField::Face) return DecimalText<wchar_t>(StoredNumber(settings, key));
-  // Up to the face's first null, as the profile functions take it.
-  return WidenFaceName(std::string(StoredFace(settings, key).c_str()));
-}
 
 void ForgetProfileCopy(const wchar_t* path) { WritePrivateProfileStringW(nullptr, nullptr, nullptr, path); }
 
@@ -153,18 +75,5 @@ SettingsFileText ReadSettingsFileText(const wchar_t* path) {
       StoredNumber(file.values, key) = ReadNumber(path, key, StoredNumber(defaults, key));
     }
   }
-  // Each section is read once for the text of its lines.
-  for (size_t first = 0; first < kStoredKeys.size();) {
-    size_t end = first;
-    while (end < kStoredKeys.size() && kStoredKeys[end].section == kStoredKeys[first].section) ++end;
-    const HeldSection held(path, kStoredKeys[first].section);
-    for (size_t i = first; i < end; ++i)
-      file.canonical[i] = held.Holds(kStoredKeys[i].name, StoredKeyText(file.values, kStoredKeys[i]));
-    first = end;
-  }
   return file;
-}
-
-bool WriteStoredKey(const wchar_t* path, const StoredSettings& settings, const StoredKey& key) {
-  return WritePrivateProfileStringW(key.section, key.name, StoredKeyText(settings, key).c_str(), path) != FALSE;
 }

@@ -1,8 +1,7 @@
 #pragma once
-// settings.ini's text, through the Windows profile functions only. The file
+// settings.ini's values as the Windows profile functions read them. The file
 // is named by its UTF-16 path, so that a folder whose name the ANSI code page
-// cannot spell works too; keys and values stay ANSI text in memory, and the
-// file keeps the bytes that the ANSI profile functions give it.
+// cannot spell works too; keys and values stay ANSI text in memory.
 #include <windows.h>
 
 #include <string>
@@ -14,8 +13,6 @@ struct SettingsFileText {
   // As the profile functions read them: a missing key gives its default, a
   // face is cut to the 63 bytes of the ANSI functions' 64-byte buffer.
   StoredSettings values;
-  // Keys whose line holds exactly the text a save of `values` would write.
-  StoredKeySet canonical;
   // Faces whose text the ANSI code page cannot spell: `values` holds only a
   // likeness of them, and writing that back would destroy the name.
   StoredKeySet unrepresentable;
@@ -27,13 +24,6 @@ SettingsFileText ReadSettingsFileText(const wchar_t* path);
 // Drops whatever parsed copy of the file the profile functions keep. Wine's
 // trusts its copy while the file's time stamp is unchanged, and a file
 // replaced (or made anew) within the same clock tick keeps the stamp: its
-// next read, or a write, which writes the whole parsed copy back, would use
-// the old text. Elsewhere a harmless call ("flush the cache").
+// next read would give the old text. Elsewhere a harmless call ("flush the
+// cache").
 void ForgetProfileCopy(const wchar_t* path);
-
-// The text a save writes for the key: "%i" for a number, the face up to its
-// first null.
-std::wstring StoredKeyText(const StoredSettings& settings, const StoredKey& key);
-
-// One profile write; false when it failed (GetLastError tells why).
-bool WriteStoredKey(const wchar_t* path, const StoredSettings& settings, const StoredKey& key);

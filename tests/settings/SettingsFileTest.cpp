@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "BoxWatcher.h"
 #include "PluginState.h"
 #include "SystemStandIns.h"
@@ -218,7 +221,7 @@ TEST_P(ReadingRulesTest, EveryKeyIsReadOrGetsItsDefault) {
   ExpectPublishedIsActive();
   EXPECT_EQ(std::wstring(SettingsPath), testsupport::SettingsFileW());
 
-  // The next save writes every key back, sections and keys in order.
+  // The next save leaves every key in the file, each as it was loaded.
   SaveSettings();
   EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), GetParam().expected),
             "");
@@ -253,15 +256,42 @@ TEST_P(WriteBackBytesTest, LeavesTheBytesThatAFullSaveLeaves) {
   ASSERT_TRUE(writes.active());
   LoadAndWriteBackSettings();
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), afterFullSave);
-  EXPECT_LE(writes.writes(), 21);
+  EXPECT_LE(writes.writes(), 1);  // the new bytes in one write, or none
   EXPECT_EQ(InMemory(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriteBackBytesTest, ::testing::ValuesIn(WriteBackCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// How many keys the write-back writes: none where the file already holds each
-// key's text, only the missing or differing ones elsewhere.
+// The key lines of `after` that `before` does not hold: the keys a write
+// added or rewrote.
+int NewKeyLines(const std::string& before, const std::string& after) {
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      found.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return found;
+  };
+  std::vector<std::string> old = lines(before);
+  int added = 0;
+  for (const std::string& line : lines(after)) {
+    if (line.empty() || line[0] == '[') continue;
+    const auto match = std::find(old.begin(), old.end(), line);
+    if (match != old.end())
+      old.erase(match);
+    else
+      ++added;
+  }
+  return added;
+}
+
+// Which keys the write-back writes: none where the file already holds each
+// key's text (white space and the case of names aside), only the missing or
+// differing ones elsewhere, all in one write of the file.
 struct WriteBackCase {
   const char* name;
   std::string content;
@@ -277,8 +307,10 @@ TEST_P(WriteBackTest, WritesOnlyTheKeysWhoseTextDiffers) {
   ASSERT_TRUE(writes.active());
   LoadAndWriteBackSettings();
   const Settings loaded = InMemory();
-  EXPECT_EQ(writes.writes(), GetParam().writes);
-  EXPECT_EQ(settingstest::CompareSections(testsupport::ReadFile(testsupport::SettingsFile()), loaded), "");
+  const std::string after = testsupport::ReadFile(testsupport::SettingsFile());
+  EXPECT_EQ(NewKeyLines(GetParam().content, after), GetParam().writes) << after;
+  EXPECT_EQ(writes.writes(), GetParam().writes > 0 ? 1 : 0);
+  EXPECT_EQ(settingstest::CompareSections(after, loaded), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,9 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // The profile functions take the quotes off; the file keeps them.
                       WriteBackCase{"QuotedFace", FileText(With(BuiltIn(), [](Settings& s) { s.active.face = "\"Arial\""; })),
                                     1},
+                      // The names keep their spelling, as the profile functions keep it.
                       WriteBackCase{"OtherKeyCase",
                                     "[Default]\r\nmode=0\r\nHEIGHT=0\r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n",
-                                    2 + 16}),
+                                    16},
+                      WriteBackCase{"SpacesAroundNamesAndValues",
+                                    "[Default]\r\n  Mode = 0\r\nHeight=0 \r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n",
+                                    16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the same bytes as the ANSI profile functions ------------------------
@@ -369,20 +405,42 @@ TEST_F(SettingsFileTest, DeletedWhileLoadedIsRecreatedFromMemoryNotFromFactoryVa
   EXPECT_EQ(FontSettings.lastPreset, 4);
 }
 
-// A settings.ini that exists but is no file cannot be read: every key gets its
-// default, and the save that follows fails silently.
-TEST_F(SettingsFileTest, AnUnreadableFileGivesEveryDefaultAndSavesSilently) {
-  settingstest::PutSettingsFile("");
-  DeleteFileA(testsupport::SettingsFile().c_str());
-  ASSERT_TRUE(CreateDirectoryA(testsupport::SettingsFile().c_str(), nullptr));
-  SetMemory(Poison());
-  BoxWatcher boxes;
+// A folder where settings.ini should be: nothing can be read or written, and
+// the user is told so once. What this instance knows of the file stays, so
+// once the file is back, a save writes only what this instance changed.
+TEST_F(SettingsFileTest, AFolderInTheFilesPlaceIsToldOnceAndForgetsNothing) {
+  Settings users = BuiltIn();
+  users.presets[3] = {-40, 18, 700, "Georgia"};
+  settingstest::PutSettingsFile(FileText(users));
   LoadSettings();
-  EXPECT_EQ(InMemory(), BuiltIn());
+  ASSERT_EQ(InMemory(), users);
+  ASSERT_TRUE(DeleteFileA(testsupport::SettingsFile().c_str()));
+  ASSERT_TRUE(CreateDirectoryA(testsupport::SettingsFile().c_str(), nullptr));
+
+  MessageBoxSpy spy(self);
+  BoxWatcher boxes;
+  ApplyPreset(2);
+  ASSERT_TRUE(boxes.WaitFor(1));
+  EXPECT_EQ(spy.calls().size(), 1u);
+  EXPECT_NE(spy.calls()[0].text.find(L"A folder has the file's name"), std::wstring::npos);
+  EXPECT_NE(spy.calls()[0].text.find(testsupport::SettingsFileW()), std::wstring::npos);
+  LoadSettings();
   SaveSettings();
-  EXPECT_EQ(InMemory(), BuiltIn());
-  Sleep(100);
-  EXPECT_TRUE(boxes.Seen().empty());
+  PumpMessagesFor(300);
+  EXPECT_EQ(spy.calls().size(), 1u);
+  Settings expected = users;
+  expected.active = users.presets[1];
+  EXPECT_EQ(InMemory(), expected);
+
+  // The user puts a file of their own back, with another preset 4.
+  ASSERT_TRUE(RemoveDirectoryA(testsupport::SettingsFile().c_str()));
+  Settings restored = users;
+  restored.presets[3] = {-50, 22, 400, "Verdana"};
+  settingstest::PutSettingsFile(FileText(restored));
+  SaveSettings();
+  expected.presets[3] = restored.presets[3];
+  EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), FileText(expected));
+  EXPECT_EQ(InMemory(), expected);
 }
 
 // A file that another handle holds without sharing can be neither read nor

@@ -86,6 +86,8 @@ TEST_P(SaveFormTest, ASaveMovesAWholeCopyOverTheFileAndKeepsItsForm) {
   const std::string report = Run(Arch::Own, L"run HFGW_3");
   EXPECT_GE(sharetest::ReportValue(report, "moves_over_file"), 1) << report;
   EXPECT_EQ(sharetest::ReportValue(report, "moves_over_file"), sharetest::ReportValue(report, "moves")) << report;
+  // Each copy flushed to the disk before it took the file's name.
+  EXPECT_EQ(sharetest::ReportValue(report, "moves_flushed"), sharetest::ReportValue(report, "moves")) << report;
   EXPECT_EQ(sharetest::SettingsFileText(), expected);
   EXPECT_FALSE(testsupport::FileExists(testsupport::SettingsFile() + ".tmp"));
 }
@@ -207,28 +209,6 @@ INSTANTIATE_TEST_SUITE_P(Sharing, FileHeldTest,
                          ::testing::Values(Holding{"NoSharing", 0}, Holding{"ReadSharingOnly", FILE_SHARE_READ}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The texts of the DLL's MessageBoxW calls, from the helper's report.
-struct BoxCall {
-  int ownerIsMain = -1, captionGiven = -1;
-  unsigned type = 0;
-  std::wstring text;
-};
-std::vector<BoxCall> BoxCalls(const std::string& report) {
-  std::vector<BoxCall> calls;
-  std::istringstream lines(report);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::string word, skip;
-    if (!(in >> word) || word != "dll_box") continue;
-    BoxCall call;
-    in >> skip >> call.ownerIsMain >> skip >> call.captionGiven >> skip >> call.type >> skip;
-    while (in >> word) call.text.push_back(wchar_t(std::stoul(word, nullptr, 16)));
-    calls.push_back(call);
-  }
-  return calls;
-}
-
 // Held far longer than a save may wait: one box that says why and where, not
 // one a retry, and the save still lands once the file is free.
 TEST_F(KeptSettingsTest, ASaveThatStillFailsSaysSoOnce) {
@@ -244,7 +224,7 @@ TEST_F(KeptSettingsTest, ASaveThatStillFailsSaysSoOnce) {
     Sleep(7000);
   }
   const std::string report = Finish(a);
-  const std::vector<BoxCall> calls = BoxCalls(report);
+  const std::vector<sharetest::BoxCall> calls = sharetest::BoxCalls(report);
   ASSERT_EQ(calls.size(), 1u) << report;
   const std::wstring start = L"Error 32, Unable to save settings to " + testsupport::SettingsFileW();
   EXPECT_EQ(calls[0].text.substr(0, start.size()), start) << report;

@@ -51,6 +51,10 @@ struct FoundFile {
   const char* name;
   std::string content;
   Settings expected;
+  // The bytes after, where they are not those that the profile functions'
+  // writes of all 21 keys leave: a line whose value a save would write as it
+  // stands is left as the user wrote it, where those writes tidy every line.
+  const char* keptForm = nullptr;
 };
 void PrintTo(const FoundFile& c, std::ostream* os) { *os << c.name; }
 
@@ -77,7 +81,9 @@ TEST_P(FoundFileTest, ComesBackWithAll21Keys) {
 // back, though start-up now writes only the keys whose text differs.
 TEST_P(FoundFileTest, HoldsTheBytesThatWritingAll21KeysLeaves) {
   GLINTWORK_RUN_IN_OWN_PROCESS();
-  const std::string expected = settingstest::AfterWritingAll21(GetParam().content, GetParam().expected);
+  const std::string expected = GetParam().keptForm != nullptr
+                                   ? std::string(GetParam().keptForm)
+                                   : settingstest::AfterWritingAll21(GetParam().content, GetParam().expected);
   settingstest::PutSettingsFile(GetParam().content);
   ASSERT_EQ(host.Load(GLINTWORK_DLL_FILE), 1);
   EXPECT_EQ(testsupport::ReadFile(testsupport::SettingsFile()), expected);
@@ -122,7 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                          s.mode = 1;
                          s.active.height = -21;
                          s.presets[1].face = "Arial";
-                       })},
+                       }),
+                  "[default]\r\n mode = 1\r\nHEIGHT= -21 \r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                  "[2]\r\nFace=Arial\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\n"
+                  "[1]\r\nHeight=-8\r\nWidth=4\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                  "[3]\r\nHeight=-27\r\nWidth=14\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
+                  "[4]\r\nHeight=-35\r\nWidth=17\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"},
         FoundFile{"TheUsersOwnSectionsAndKeys",
                   "[Mine]\r\nA=1\r\n" + FileText(BuiltIn()) + "[Yours]\r\n; note\r\nB=2\r\n",
                   BuiltIn()}),
@@ -180,9 +191,9 @@ TEST_F(StartupSettingsTest, NoApplicationDataFolderGivesBoxA) {
   FreeLibrary(plugin);
 }
 
-// The profile writes of a start-up: a new file gets its 21 keys once (the
-// write-back after them would change nothing), a file that start-up left
-// complete gets none, a partial file only the keys it lacks.
+// The writes of a start-up: a new file is written once (the write-back after
+// it would change nothing), a file that start-up left complete not at all,
+// a partial file once, with only the keys it lacks added.
 struct StartWrites {
   const char* name;
   bool fileThere;
@@ -208,9 +219,9 @@ TEST_P(StartWritesTest, WritesOnlyWhatChangesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, StartWritesTest,
-    ::testing::Values(StartWrites{"FirstStart", false, "", 21, FileText(BuiltIn())},
+    ::testing::Values(StartWrites{"FirstStart", false, "", 1, FileText(BuiltIn())},
                       StartWrites{"CompleteFile", true, FileText(BuiltIn()), 0, FileText(BuiltIn())},
-                      StartWrites{"OnlyPreset1Height", true, "[1]\r\nHeight=-10\r\n", 20,
+                      StartWrites{"OnlyPreset1Height", true, "[1]\r\nHeight=-10\r\n", 1,
                                   "[1]\r\nHeight=-10\r\nWidth=4\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
                                   "[Default]\r\nMode=0\r\nHeight=0\r\nWidth=0\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"
                                   "[2]\r\nHeight=-21\r\nWidth=11\r\nWeight=0\r\nFace=MS Shell Dlg\r\n"

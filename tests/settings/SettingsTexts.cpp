@@ -87,15 +87,26 @@ std::string AfterWritingAll21(const std::string& content, const Settings& s) {
 namespace settingstest {
 
 std::vector<Section> ParseSections(const std::string& text) {
+  // As the profile functions read a file: a line ends at CR, LF or CR LF,
+  // white space around it and around a name or value does not count, and a
+  // blank line is nobody's.
+  const auto trim = [](std::string s) {
+    const char* space = " \t\r\n\v\f\x1a";
+    const size_t first = s.find_first_not_of(space);
+    if (first == std::string::npos) return std::string();
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+  };
   std::vector<Section> sections;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 2;
-    if (!line.empty() && line.front() == '[' && line.back() == ']') {
-      sections.push_back(Section{line.substr(1, line.size() - 2), {}});
+    const std::string line = trim(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    if (line.empty()) continue;
+    const size_t close = line.rfind(']');
+    if (line.front() == '[' && close != std::string::npos && close > 0) {
+      sections.push_back(Section{trim(line.substr(1, close - 1)), {}});
       continue;
     }
     const size_t equals = line.find('=');
@@ -103,7 +114,7 @@ std::vector<Section> ParseSections(const std::string& text) {
     if (equals == std::string::npos)
       sections.back().keys.emplace_back(line, "");
     else
-      sections.back().keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+      sections.back().keys.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
   }
   return sections;
 }

@@ -55,7 +55,8 @@ std::string AfterWritingAll21(const std::string& content, const Settings& s);
 
 namespace settingstest {
 
-// A settings file as sections of key=value lines, in file order.
+// A settings file as sections of key=value lines, in file order, read as
+// the profile functions read it.
 struct Section {
   std::string name;
   std::vector<std::pair<std::string, std::string>> keys;

@@ -56,6 +56,22 @@ double ReportValue(const std::string& report, const std::string& key, double mis
   return missing;
 }
 
+std::vector<BoxCall> BoxCalls(const std::string& report) {
+  std::vector<BoxCall> calls;
+  std::istringstream lines(report);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string word, skip;
+    if (!(in >> word) || word != "dll_box") continue;
+    BoxCall call;
+    in >> skip >> call.ownerIsMain >> skip >> call.captionGiven >> skip >> call.type >> skip;
+    while (in >> word) call.text.push_back(wchar_t(std::stoul(word, nullptr, 16)));
+    calls.push_back(call);
+  }
+  return calls;
+}
+
 HelperRun::HelperRun(Arch arch, const std::wstring& arguments)
     : thread_([this, arch, arguments] { output_ = RunHelper(arch, arguments, exitCode_); }) {}
 

@@ -62,6 +62,14 @@ std::string RunHelper(Arch arch, const std::wstring& arguments, DWORD& exitCode)
 // The helper's one-line reports: "key value key value ...".
 double ReportValue(const std::string& report, const std::string& key, double missing = -1);
 
+// The DLL's MessageBoxW calls, from the helper's "dll_box" lines.
+struct BoxCall {
+  int ownerIsMain = -1, captionGiven = -1;
+  unsigned type = 0;
+  std::wstring text;
+};
+std::vector<BoxCall> BoxCalls(const std::string& report);
+
 // A helper running on a thread of its own while the test acts on the file.
 class HelperRun {
  public:

@@ -17,16 +17,29 @@
 //                                        @unload       the host's unload call
 //                                        @free         FreeLibrary of the DLL
 //                                        @end          reports and ends at once
+//                                        @thread ID    the action from a thread
+//                                                      of its own, which has no
+//                                                      message loop (waited for)
+//                                        @show ID      reports the text of the
+//                                                      settings window's control
+//                                        @block MS     no messages for MS ms (its
+//                                                      timer's retries wait)
 //                                      --ctrl: Ctrl held at start (no hook);
-//                                      --loading: set just before the entry call
+//                                      --loading: set just before the entry call;
+//                                      --stall MS: the DLL's first rename of a
+//                                      file waits MS ms first, its lock held;
+//                                      --stalled EVENT: set as that wait begins
 //   drive MS WRITERS STARTERS [PERIOD] [--dll-own P] [--dll-other P]
 //                                      a whole shared run (the figures), with
 //                                      WRITERS and STARTERS as letters o
 //                                      (this architecture) and x (the other)
 // Each prints one line of "key value" pairs, then a "box" line for each box
-// seen and a "dll_box" line for each MessageBoxW call of the DLL. Every wait
-// of the DLL in WaitForSingleObject (its wait for the file) is timed on the
-// way, and its moves of files (MoveFileExW) are counted.
+// seen, a "dll_box" line for each MessageBoxW call of the DLL and a "shown"
+// line for each @show. Every wait of the DLL in WaitForSingleObject (its wait
+// for the file) is timed on the way, its opens of files (CreateFileW, from
+// the end of the start-up on), its writes (WriteFile) and its moves of files
+// (MoveFileExW) are counted, and each move tells whether the
+// file moved was flushed (FlushFileBuffers) after its last write.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -60,15 +73,11 @@ using IntA = UINT(WINAPI*)(LPCSTR, LPCSTR, INT, LPCSTR);
 using IntW = UINT(WINAPI*)(LPCWSTR, LPCWSTR, INT, LPCWSTR);
 using StringA = DWORD(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR);
 using StringW = DWORD(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPWSTR, DWORD, LPCWSTR);
-using WriteA = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
-using WriteW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 using Wait = DWORD(WINAPI*)(HANDLE, DWORD);
 IntA realIntA;
 IntW realIntW;
 StringA realStringA;
 StringW realStringW;
-WriteA realWriteA;
-WriteW realWriteW;
 Wait realWait;
 
 // The file holds none of the fallbacks, so a result equal to one is one.
@@ -92,14 +101,53 @@ DWORD WINAPI CountStringW(LPCWSTR s, LPCWSTR k, LPCWSTR d, LPWSTR b, DWORD n, LP
   if (d != nullptr && k != nullptr && std::wcscmp(b, d) == 0) ++fallbacks;
   return r;
 }
-// All three null only drops the profile functions' parsed copy: no write.
-BOOL WINAPI CountWriteA(LPCSTR s, LPCSTR k, LPCSTR v, LPCSTR f) {
-  if (s != nullptr || k != nullptr || v != nullptr) ++writes;
-  return realWriteA(s, k, v, f);
+// The files the DLL wrote and has not flushed since, and those it flushed
+// since their last write, by their path.
+std::vector<std::wstring> unflushed, flushed;
+
+std::wstring PathOf(HANDLE file) {
+  wchar_t path[1024] = {};
+  const DWORD length = GetFinalPathNameByHandleW(file, path, 1024, 0);
+  std::wstring text(path, length < 1024 ? length : 0);
+  if (text.rfind(L"\\\\?\\", 0) == 0) text = text.substr(4);
+  return text;
 }
-BOOL WINAPI CountWriteW(LPCWSTR s, LPCWSTR k, LPCWSTR v, LPCWSTR f) {
-  if (s != nullptr || k != nullptr || v != nullptr) ++writes;
-  return realWriteW(s, k, v, f);
+
+bool Holds(std::vector<std::wstring>& paths, const std::wstring& path, bool remove) {
+  for (auto at = paths.begin(); at != paths.end(); ++at)
+    if (_wcsicmp(at->c_str(), path.c_str()) == 0) {
+      if (remove) paths.erase(at);
+      return true;
+    }
+  return false;
+}
+
+int opens = 0;
+bool countOpens = false;
+using OpenFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+OpenFn realOpen;
+HANDLE WINAPI CountOpen(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                        DWORD flags, HANDLE model) {
+  if (countOpens) ++opens;
+  return realOpen(path, access, share, security, disposition, flags, model);
+}
+
+using WriteFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using FlushFn = BOOL(WINAPI*)(HANDLE);
+WriteFn realWrite;
+FlushFn realFlush;
+BOOL WINAPI CountWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  ++writes;
+  const std::wstring path = PathOf(file);
+  Holds(flushed, path, true);
+  if (!Holds(unflushed, path, false)) unflushed.push_back(path);
+  return realWrite(file, data, size, written, overlapped);
+}
+BOOL WINAPI NoteFlush(HANDLE file) {
+  const BOOL done = realFlush(file);
+  const std::wstring path = PathOf(file);
+  if (done && Holds(unflushed, path, true)) flushed.push_back(path);
+  return done;
 }
 DWORD WINAPI TimeWait(HANDLE h, DWORD ms) {
   const double start = Now();
@@ -130,9 +178,18 @@ int WINAPI RecordBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 // complete copy beside settings.ini over it in one step.
 int moves = 0;
 int movesOverFile = 0;
+int movesFlushed = 0;  // of a file flushed after its last write
+DWORD stallMs = 0;     // --stall
+HANDLE stalled = nullptr;  // --stalled
 using MoveW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
 MoveW realMoveW;
 BOOL WINAPI RecordMoveW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (stallMs != 0) {
+    if (stalled != nullptr) SetEvent(stalled);
+    Sleep(stallMs);
+    stallMs = 0;
+  }
+  if (from != nullptr && Holds(flushed, from, true)) ++movesFlushed;
   const BOOL moved = realMoveW(from, to, flags);
   ++moves;
   const std::wstring file = testsupport::SettingsFileW();
@@ -174,8 +231,9 @@ struct Watched {
         intW(m, "kernel32.dll", "GetPrivateProfileIntW", reinterpret_cast<void*>(&CountIntW)),
         stringA(m, "kernel32.dll", "GetPrivateProfileStringA", reinterpret_cast<void*>(&CountStringA)),
         stringW(m, "kernel32.dll", "GetPrivateProfileStringW", reinterpret_cast<void*>(&CountStringW)),
-        writeA(m, "kernel32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(&CountWriteA)),
-        writeW(m, "kernel32.dll", "WritePrivateProfileStringW", reinterpret_cast<void*>(&CountWriteW)),
+        write(m, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(&CountWrite)),
+        flush(m, "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&NoteFlush)),
+        open(m, "kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&CountOpen)),
         wait(m, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&TimeWait)),
         box(m, "user32.dll", "MessageBoxW", reinterpret_cast<void*>(&RecordBoxW)),
         move(m, "kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(&RecordMoveW)) {
@@ -183,13 +241,14 @@ struct Watched {
     realIntW = reinterpret_cast<IntW>(intW.original());
     realStringA = reinterpret_cast<StringA>(stringA.original());
     realStringW = reinterpret_cast<StringW>(stringW.original());
-    realWriteA = reinterpret_cast<WriteA>(writeA.original());
-    realWriteW = reinterpret_cast<WriteW>(writeW.original());
+    realWrite = reinterpret_cast<WriteFn>(write.original());
+    realFlush = reinterpret_cast<FlushFn>(flush.original());
+    realOpen = reinterpret_cast<OpenFn>(open.original());
     realWait = reinterpret_cast<Wait>(wait.original());
     realBoxW = reinterpret_cast<BoxW>(box.original());
     realMoveW = reinterpret_cast<MoveW>(move.original());
   }
-  ImportPatch intA, intW, stringA, stringW, writeA, writeW, wait, box, move;
+  ImportPatch intA, intW, stringA, stringW, write, flush, open, wait, box, move;
 };
 
 // ---- the modes ------------------------------------------------------------
@@ -241,6 +300,10 @@ struct Instance {
       realKeyState = reinterpret_cast<KeyState>(ctrl->original());
     }
     hostWindow = host.mainWindow();
+    const std::wstring stall = Argument(argc, argv, L"--stall");
+    if (!stall.empty()) stallMs = DWORD(_wtoi(stall.c_str()));
+    const std::wstring stalledName = Argument(argc, argv, L"--stalled");
+    if (!stalledName.empty()) stalled = CreateEventW(nullptr, TRUE, FALSE, stalledName.c_str());
     const std::wstring loading = Argument(argc, argv, L"--loading");
     if (!loading.empty()) SetEvent(NamedEvent(loading));
     const double start = Now();
@@ -248,6 +311,7 @@ struct Instance {
     entryMs = (Now() - start) * 1e3;
     startFallbacks = fallbacks;
     startWrites = writes;
+    countOpens = true;
   }
   bool Run(const char* identifier) {
     const int id = host.CommandIdOf(identifier);
@@ -255,9 +319,12 @@ struct Instance {
   }
   void Report(const char* extra = "") {
     std::printf("fallbacks %d writes %d entry_ms %.2f longest_wait_ms %.2f boxes %zu dll_boxes %zu moves %d "
-                "moves_over_file %d actions_ms %.2f longest_action_ms %.2f unload_ms %.2f mapped %d faults %d%s\n",
+                "moves_over_file %d moves_flushed %d actions_ms %.2f longest_action_ms %.2f unload_ms %.2f mapped %d "
+                "faults %d opens %d%s\n",
                 startFallbacks, startWrites, entryMs, longestWait, boxes.Seen().size(), boxCalls.size(), moves,
-                movesOverFile, actionsMs, longestActionMs, unloadMs, mapped, faultsInFreedImage.load(), extra);
+                movesOverFile, movesFlushed, actionsMs, longestActionMs, unloadMs, mapped, faultsInFreedImage.load(),
+                opens, extra);
+    for (const std::string& line : shown) std::printf("%s\n", line.c_str());
     for (const testsupport::SeenBox& box : boxes.Seen()) {
       std::printf("box");
       for (const wchar_t c : box.text) std::printf(" %04x", unsigned(c));
@@ -304,7 +371,21 @@ struct Instance {
   double longestActionMs = 0;
   double unloadMs = -1;
   int mapped = -1;
+  std::vector<std::string> shown;  // the @show lines
 };
+
+// An action run from a thread of its own, which never takes a message: as an
+// extension or a script of the host may run one.
+struct ThreadAction {
+  Instance* instance;
+  std::string identifier;
+  bool ran = false;
+};
+DWORD WINAPI RunOnThread(void* argument) {
+  auto* action = static_cast<ThreadAction*>(argument);
+  action->ran = action->instance->Run(action->identifier.c_str());
+  return 0;
+}
 
 int Start(int argc, wchar_t** argv) {
   Instance instance(argc, argv);
@@ -360,7 +441,8 @@ int RunSteps(Instance& instance, int argc, wchar_t** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::wstring step = argv[i];
     const auto next = [&]() -> std::wstring { return i + 1 < argc ? argv[++i] : L""; };
-    if (step == L"--dll" || step == L"--pump" || step == L"--loading") {
+    if (step == L"--dll" || step == L"--pump" || step == L"--loading" || step == L"--stall" ||
+        step == L"--stalled") {
       ++i;
     } else if (step == L"--ctrl") {
     } else if (step == L"@sleep") {
@@ -397,6 +479,22 @@ int RunSteps(Instance& instance, int argc, wchar_t** argv) {
       instance.Free();
     } else if (step == L"@end") {
       return -1;
+    } else if (step == L"@thread") {
+      ThreadAction action{&instance, Narrow(next().c_str())};
+      const HANDLE thread = CreateThread(nullptr, 0, &RunOnThread, &action, 0, nullptr);
+      if (thread == nullptr) return 7;
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+      if (!action.ran) return 4;
+    } else if (step == L"@block") {
+      Sleep(DWORD(_wtoi(next().c_str())));
+    } else if (step == L"@show") {
+      const std::wstring id = next();
+      if (window == nullptr || GetDlgItem(window, _wtoi(id.c_str())) == nullptr) return 6;
+      wchar_t text[256] = {};
+      GetWindowTextW(GetDlgItem(window, _wtoi(id.c_str())), text, 256);
+      std::string line = "shown " + Narrow(id.c_str()) + " " + Narrow(text);
+      instance.shown.push_back(line);
     } else {
       const double start = Now();
       if (!instance.Run(Narrow(step.c_str()).c_str())) return 4;

@@ -19,14 +19,13 @@ HRESULT WINAPI AnswerFolderPath(HWND, int, HANDLE, DWORD, LPWSTR path) {
   return g_result;
 }
 
-using WriteFn = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+using WriteFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 WriteFn g_realWrite = nullptr;
 std::atomic<int> g_writes{0};
 
-BOOL WINAPI CountWrite(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
-  // All three null only drops the profile functions' parsed copy of the file.
-  if (section != nullptr || key != nullptr || value != nullptr) ++g_writes;
-  return g_realWrite(section, key, value, file);
+BOOL WINAPI CountWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  ++g_writes;
+  return g_realWrite(file, data, size, written, overlapped);
 }
 
 using MessageBoxFn = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
@@ -53,7 +52,7 @@ FakeFolderPath::~FakeFolderPath() = default;
 int FakeFolderPath::calls() const { return g_folderCalls; }
 
 WriteCounter::WriteCounter(HMODULE module)
-    : patch_(module, "kernel32.dll", "WritePrivateProfileStringW", reinterpret_cast<void*>(&CountWrite)) {
+    : patch_(module, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(&CountWrite)) {
   g_realWrite = reinterpret_cast<WriteFn>(patch_.original());
   g_writes = 0;
 }

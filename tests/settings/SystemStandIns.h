@@ -22,9 +22,9 @@ class FakeFolderPath {
   ImportPatch patch_;
 };
 
-// Counts WritePrivateProfileStringW calls that write a key, made through one
-// module's imports (passing every call on), so a test can show that a save
-// wrote nowhere.
+// Counts WriteFile calls made through one module's imports (passing every
+// call on), so a test can show that a save wrote nowhere, or how many times
+// it wrote a file: a save writes the file's new bytes in one call.
 class WriteCounter {
  public:
   explicit WriteCounter(HMODULE module);
