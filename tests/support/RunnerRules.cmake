@@ -1,32 +1,135 @@
 # The runner's rules (RunProgram.cmake), checked on a stand-in program
-# (RunnerProbe.cpp) run under Wine:
+# (RunnerProbe.cpp) run under Wine, one group of cases an entry:
 #   cmake -DRUNNER=<RunProgram.cmake> -DPROBE=<exe> -DEMULATOR=<wine-run.sh> -DLOSE=<LoseStart.sh>
-#         -DCOLUMN=<arch> -DWORK=<folder> -P RunnerRules.cmake
-# Each case: what the probe does | how its start is lost (-: it is not) |
-# how the runner must report it | why it must say it was started again (a
-# regular expression each, with no semicolon: "." stands for one).
-set(silence 3)
-set(cases
-  "passes|-|^$|^$"
-  "crash-before-main|-|^exit [0-9]+, Unhandled [^,]*, before its first line$|^$"
-  "exit-before-main|-|^exit 0 without GoogleTest's closing lines$|^$"
-  "silent|-|^a hang: printed nothing for ${silence} s. its Wine processes were ended$|^$"
-  "passes|start.exe|^$|^Wine lost its start \\(start\\.exe: ShellExecuteEx failed: Internal error\\)$"
-  "passes|nothing|^$|^Wine lost it before its own code ran \\(exit 0, nothing printed\\)$"
-  "passes|start.exe always|^Wine lost its start \\(start\\.exe: [^)]*\\), twice$|^Wine lost its start"
-  "crash-before-main|nothing|^exit [0-9]+, Unhandled [^,]*, before its first line$|^Wine lost it before")
+#         -DKILL_DISPLAY=<KillDisplay.sh> -DONE_CASE_ENTRY=<OneCaseEntry.cmake> -DCOLUMN=<arch>
+#         -DGROUP=starts|results|slots -DWORK=<folder> -P RunnerRules.cmake
+# Each case: what the probe does (RunnerProbe.cpp) | how its start is lost
+# (-: it is not; LoseStart.sh) | how the runner must report it | why it must
+# say it was started again | options (a regular expression each, with no
+# semicolon: "." stands for one). Options, as name=value:
+#   silence, case, timeout: the runner's bounds (default 20, 40, 60 s);
+#   within: the most seconds the whole run may take;
+#   failed: the failed cases the result must name; has: the cases it has;
+#   long=1: the runner's folder (and so the start mark's path) is longer
+#   than MAX_PATH; each=1: a one-case entry of scripts/test.sh --each, run by
+#   CTest as it runs them (OneCaseEntry.cmake);
+#   fresh=1: the slot's services are started anew by this run;
+#   kill=before|during: the slot's X server dies before the run, or 3 s into it.
+# The group "slots" runs in a slot of its own, whose services it ends.
+cmake_minimum_required(VERSION 3.21)
+set(starts
+  "passes|-|^$|^$|has=3"
+  "crash-before-main|-|^exit [0-9]+, the test program crashed: Unhandled [^,]*, before its first line$|^$|"
+  "exit-before-main|-|^exit 0 without GoogleTest's closing lines, before its first line$|^$|"
+  # A silent exit before every constructor, in a TLS callback, is the program's.
+  "tls-exit|-|^exit 0 without GoogleTest's closing lines, before its first line$|^$|"
+  # The start mark's path longer than MAX_PATH.
+  "exit-before-main|-|^exit 0 without GoogleTest's closing lines, before its first line$|^$|long=1"
+  "passes|start.exe|^$|^Wine lost its start \\(start\\.exe: ShellExecuteEx failed: Internal error\\)$|"
+  "passes|nothing|^$|^Wine lost it before its own code ran \\(exit 0, nothing printed\\)$|"
+  "passes|start.exe always|^Wine lost its start \\(start\\.exe: [^)]*\\), twice$|^Wine lost its start|"
+  "crash-before-main|nothing|^exit [0-9]+, the test program crashed: Unhandled [^,]*, before its first line$|^Wine lost it before|"
+  # A case's own process that Wine lost after it was created.
+  "own-lost|-|^$|^a child process it started \\(Wine did not start the process of its own for Probe\\.Acts|has=3"
+  # Two starts together stay within the runner's bound.
+  "silent|slowly|^Process terminated due to timeout. its Wine processes were ended$|^Wine lost it before|silence=60 timeout=10 within=14")
+set(results
+  "exit-part-way|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
+  # The child's closing lines, quoted by the program, are not the program's.
+  "own-fails-then-exit|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
+  "own-skips-then-exit|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
+  "own-crashes|-|^exit 1, a case's own process crashed \\(Probe\\.Acts\\): exception 0xC0000005 \\(access violation\\)$|^$|failed=Probe.Acts"
+  "helper-crashes|-|^exit 1, a helper it started crashed in Probe\\.Acts \\([^)]*support_runner_probe\\.exe. helping\\): exception 0xC0000005 \\(access violation\\)$|^$|failed=Probe.Acts"
+  "leftover|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
+  "leftover-quiet|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
+  # A case's own process that hangs is ended by the program, which goes on.
+  "own-hangs|-|^exit 1$|^$|silence=8 failed=Probe.Acts has=3 within=20"
+  "exit-part-way|-|^exit 0 part-way, in case 1 of its 1 \\(Probe\\.Acts\\)$|^$|each=1"
+  "passes|-|^$|^$|each=1")
+set(slots
+  "silent|-|^a hang: printed nothing for 3 s. its Wine processes were ended$|^$|silence=3 within=15"
+  # A hang that prints is ended within the case's bound, and the slot it
+  # started (fresh) serves the next program.
+  "hang-printing|-|^a hang: case Probe\\.Acts ran 6 s. its Wine processes were ended$|^$|silence=3 case=6 within=20 fresh=1"
+  "window|-|^$|^$|"
+  # A slot whose X server died is made anew.
+  "window|-|^$|^$|kill=before"
+  "window-wait|-|^the slot's display died \\(:[0-9]+\\). its cases' results do not count$|^$|kill=during"
+  "window|-|^$|^$|")
+if(NOT DEFINED ${GROUP})
+  message(FATAL_ERROR "RunnerRules.cmake: no group ${GROUP}")
+endif()
+set(cases ${${GROUP}})
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+get_filename_component(cmakeFolder "${CMAKE_COMMAND}" DIRECTORY)
+set(ctest "${cmakeFolder}/ctest")
+if(GROUP STREQUAL "slots")
+  # A slot of this group's own (scripts/wine-env.sh, wine_env_slot), so that
+  # ending its services fails no other entry.
+  set(ENV{CTEST_RESOURCE_GROUP_COUNT} 1)
+  set(ENV{CTEST_RESOURCE_GROUP_0} wine96)
+  set(ENV{CTEST_RESOURCE_GROUP_0_WINE96} "id:rules-${COLUMN},slots:1")
+  set(slotDir "$ENV{GLINTWORK_WINE_ROOT}/slot/dpi96-rules-${COLUMN}")
+endif()
+
+# Whether process PID runs (an ended one that no one reaped is a zombie).
+function(running pid out)
+  set(${out} NO PARENT_SCOPE)
+  if(pid MATCHES "^[0-9]+$" AND EXISTS "/proc/${pid}/stat")
+    file(READ "/proc/${pid}/stat" stat)
+    if(stat MATCHES "\\) ([A-Za-z]) " AND NOT CMAKE_MATCH_1 MATCHES "^[ZX]$")
+      set(${out} YES PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+function(display_pid out)
+  set(pid "")
+  if(EXISTS "${slotDir}/xvfb.pid")
+    file(STRINGS "${slotDir}/xvfb.pid" pid LIMIT_COUNT 1)
+  endif()
+  set(${out} "${pid}" PARENT_SCOPE)
+endfunction()
+
+# Field i (from 0) of the result's line, whose fields a tab ends.
+function(field i out)
+  string(REPEAT "[^\t\n]*\t" ${i} before)
+  set(value "")
+  if(result MATCHES "^${before}([^\t\n]*)")
+    set(value "${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
 set(failures "")
 set(n 0)
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" fields "${case}")
+foreach(row IN LISTS cases)
+  string(REPLACE "|" ";" fields "${row}")
   list(GET fields 0 mode)
   list(GET fields 1 loss)
   list(GET fields 2 wantVerdict)
   list(GET fields 3 wantAgain)
+  list(GET fields 4 options)
   math(EXPR n "${n} + 1")
+  foreach(option silence case timeout within failed has long each fresh kill)
+    set(${option} "")
+  endforeach()
+  set(silence 20)
+  set(case 40)
+  set(timeout 60)
+  string(REPLACE " " ";" options "${options}")
+  foreach(option IN LISTS options)
+    if(option MATCHES "^([a-z]+)=(.*)$")
+      set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
   set(entry "probe${n}.${mode}")
+  set(results "${WORK}")
+  if(long)
+    string(REPEAT "0123456789" 15 name)
+    set(results "${WORK}/${name}/${name}")
+  endif()
   set(emulator "${EMULATOR}")
   if(NOT loss STREQUAL "-")
     string(REPLACE " always" "" how "${loss}")
@@ -34,39 +137,93 @@ foreach(case IN LISTS cases)
     if(loss MATCHES " always$")
       set(flag always)
     endif()
-    set(emulator "${LOSE};${how};${flag};${EMULATOR}")
+    set(emulator "${LOSE};${how};${flag};${emulator}")
+  endif()
+  if(fresh)
+    file(REMOVE "${slotDir}/run")
+  endif()
+  if(kill STREQUAL "before")
+    display_pid(pid)
+    execute_process(COMMAND kill ${pid} RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND sleep 0.5)
+  elseif(kill STREQUAL "during")
+    set(emulator "${KILL_DISPLAY};${slotDir}/xvfb.pid;3;${emulator}")
   endif()
   set(ENV{GLINTWORK_PROBE} "${mode}")
+  set(ENV{GLINTWORK_PROBE_FLAG} "Z:${WORK}/lost-child${n}")
   string(TIMESTAMP started "%s")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DPROGRAM=${PROBE} "-DEMULATOR=${emulator}" -DENTRY=${entry} -DROW=probe
-                          -DCOLUMN=${COLUMN} -DRESULTS=${WORK} -DTIMEOUT=60 -DSILENCE=${silence} -P ${RUNNER}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(each)
+    # As GoogleTest's listing writes the entry, then as the program's gate
+    # makes it (tests/CMakeLists.txt).
+    set(entry "probe${n}.each.Probe.Acts")
+    set(filter "Probe.Acts")
+    if(mode STREQUAL "passes")
+      set(entry "probe${n}.each.Probe.First")
+      set(filter "Probe.First")
+    endif()
+    set(tests "${WORK}/each${n}")
+    file(MAKE_DIRECTORY "${tests}")
+    file(WRITE "${tests}/CTestTestfile.cmake"
+         "include(\"${ONE_CASE_ENTRY}\")\n"
+         "add_test([=[${entry}]=] \"${EMULATOR}\" \"${PROBE}\" \"--gtest_filter=${filter}\" \"--gtest_also_run_disabled_tests\")\n"
+         "set_tests_properties([=[${entry}]=] PROPERTIES SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED \\\\]\")\n"
+         "glintwork_one_case_entry([=[${entry}]=] ROW probe COLUMN ${COLUMN} RESULTS \"${results}\"\n"
+         "  CMAKE \"${CMAKE_COMMAND}\" RUNNER \"${RUNNER}\" TIMEOUT ${timeout} RUN_BOUND ${timeout}\n"
+         "  SILENCE ${silence} CASE ${case} SKIPPED \"RunProgram: its one case skipped\")\n")
+    execute_process(COMMAND ${ctest} --test-dir "${tests}" --output-on-failure
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  else()
+    execute_process(COMMAND ${CMAKE_COMMAND} -DPROGRAM=${PROBE} "-DEMULATOR=${emulator}" -DENTRY=${entry} -DROW=probe
+                            -DCOLUMN=${COLUMN} -DRESULTS=${results} -DTIMEOUT=${timeout} -DSILENCE=${silence}
+                            -DCASE=${case} -P ${RUNNER}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  endif()
   string(TIMESTAMP ended "%s")
   math(EXPR took "${ended} - ${started}")
-  # The result's line: ... seed, why started again, entry, how it failed, cases.
-  file(READ "${WORK}/${entry}.txt" result)
-  string(REGEX MATCH "^[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t([^\t]*)\t[^\t]*\t([^\t]*)\t"
-         fieldsFound "${result}")
-  set(again "${CMAKE_MATCH_1}")
-  set(verdict "${CMAKE_MATCH_2}")
+  # The result's line: column, row, shard, ran, passed, skipped, failed,
+  # seed, why started again, entry, how it failed, failed cases, cases it has.
+  set(result "")
+  if(EXISTS "${results}/${entry}.txt")
+    file(READ "${results}/${entry}.txt" result)
+  endif()
   set(wrong "")
-  if(NOT fieldsFound)
+  string(REGEX MATCHALL "\t" tabs "${result}")
+  list(LENGTH tabs tabs)
+  if(tabs LESS 12)
     set(wrong "no result line: ${result}")
-  elseif(NOT verdict MATCHES "${wantVerdict}")
-    set(wrong "reported \"${verdict}\"")
-  elseif(NOT again MATCHES "${wantAgain}")
-    set(wrong "started again: \"${again}\"")
-  elseif(verdict STREQUAL "" AND NOT status EQUAL 0)
-    set(wrong "the entry failed with nothing to report")
-  elseif(NOT verdict STREQUAL "" AND status EQUAL 0)
-    set(wrong "the entry passed")
-  elseif(mode STREQUAL "silent" AND took GREATER 30)
-    set(wrong "the hang took ${took} s to report")
+  else()
+    field(8 again)
+    field(10 verdict)
+    field(11 failedNames)
+    field(12 hasCases)
+    if(NOT verdict MATCHES "${wantVerdict}")
+      set(wrong "reported \"${verdict}\"")
+    elseif(NOT again MATCHES "${wantAgain}")
+      set(wrong "started again: \"${again}\"")
+    elseif(verdict STREQUAL "" AND NOT status EQUAL 0)
+      set(wrong "the entry failed with nothing to report")
+    elseif(NOT verdict STREQUAL "" AND status EQUAL 0)
+      set(wrong "the entry passed")
+    elseif(NOT failed STREQUAL "" AND NOT failedNames STREQUAL failed)
+      set(wrong "named the failed cases \"${failedNames}\"")
+    elseif(NOT has STREQUAL "" AND NOT hasCases STREQUAL has)
+      set(wrong "counted ${hasCases} cases of its own")
+    elseif(NOT within STREQUAL "" AND took GREATER within)
+      set(wrong "took ${took} s")
+    endif()
+  endif()
+  if(wrong STREQUAL "" AND fresh)
+    # The slot's X server, started by this run, outlived its end.
+    display_pid(pid)
+    running("${pid}" up)
+    if(NOT up)
+      set(wrong "the slot's X server (${pid}) ended with the program")
+    endif()
   endif()
   if(NOT wrong STREQUAL "")
-    string(APPEND failures "${entry} (start lost: ${loss}): ${wrong}\n${output}\n")
+    string(APPEND failures "${entry} (start lost: ${loss}; ${options}): ${wrong}\n${output}\n")
   else()
-    message("${entry} (start lost: ${loss}): \"${verdict}\", started again: \"${again}\"")
+    message("${entry} (start lost: ${loss}; ${options}): \"${verdict}\", started again: \"${again}\", ${took} s")
   endif()
 endforeach()
 if(NOT failures STREQUAL "")
