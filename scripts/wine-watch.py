@@ -190,7 +190,13 @@ def main():
                 break
         wait = 0.2 if status is not None else min(0.5, max(0.0, last + silence - now))
         if not open_pipe:
-            time.sleep(wait)
+            if status is None:
+                try:
+                    child.wait(wait)  # returns as soon as it ends
+                except subprocess.TimeoutExpired:
+                    pass
+            else:
+                time.sleep(0.05)
             continue
         ready, _, _ = select.select([source], [], [], wait)
         if not ready:

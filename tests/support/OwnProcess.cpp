@@ -150,10 +150,14 @@ struct ChildRun {
 };
 
 // Waits for the child, within the bounds; the child's output file grows as
-// it prints.
-void Wait(HANDLE process, HANDLE output, const Bounds& bounds, ChildRun& run) {
+// it prints. A child that prints now and then for longer than this process
+// may be silent is told of in a quoted line of progress, so that this
+// process is not taken for silent while its case prints.
+void Wait(const std::string& testName, HANDLE process, HANDLE output, const Bounds& bounds, ChildRun& run) {
   const ULONGLONG started = GetTickCount64();
   ULONGLONG lastGrowth = started;
+  ULONGLONG lastSaid = started;
+  bool grewSinceSaid = false;
   LARGE_INTEGER lastSize{};
   for (;;) {
     if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) return;
@@ -162,6 +166,14 @@ void Wait(HANDLE process, HANDLE output, const Bounds& bounds, ChildRun& run) {
     if (GetFileSizeEx(output, &size) && size.QuadPart != lastSize.QuadPart) {
       lastSize = size;
       lastGrowth = now;
+      grewSinceSaid = true;
+    }
+    if (bounds.silentMs != INFINITE && grewSinceSaid && now - lastSaid >= bounds.silentMs / 2) {
+      std::printf("%s(%s, in its own process: printing, %.0f s)\n", kQuotedLine, testName.c_str(),
+                  (now - started) / 1000.0);
+      std::fflush(stdout);
+      lastSaid = now;
+      grewSinceSaid = false;
     }
     if (now - started >= bounds.totalMs) {
       run.timedOut = true;
@@ -235,7 +247,7 @@ ChildRun RunChild(const std::string& testName, const Bounds& bounds) {
                              startup, process, run.startError);
     if (!run.started) break;
     CloseHandle(process.hThread);
-    Wait(process.hProcess, output, bounds, run);
+    Wait(testName, process.hProcess, output, bounds, run);
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hProcess);
     run.output = ReadAll(output);

@@ -7,7 +7,9 @@
 //   In Probe.Acts: "exit-part-way" (ExitProcess(0)), "hang-printing" (a line
 //   every half second, for ever), "own-fails-then-exit" and
 //   "own-skips-then-exit" (the case's own process fails or skips, then this
-//   one ends with exit 0), "own-crashes", "own-hangs", "own-lost" (Wine loses
+//   one ends with exit 0), "own-crashes", "own-hangs", "own-prints" (the
+//   case's own process prints for 8 s, longer than the runner's bound on
+//   silence in RunnerRules, and passes), "own-lost" (Wine loses
 //   the case's own process once, after it was created), "helper-crashes" (a
 //   helper run for its output crashes), "leftover" and "leftover-quiet" (a
 //   process left running, holding the output or not), "window" and
@@ -146,6 +148,13 @@ TEST(Probe, Acts) {
   } else if (ModeIs("own-hangs")) {
     if (RanInOwnProcess(OwnProcessWhen::Always)) return;
     Sleep(INFINITE);
+  } else if (ModeIs("own-prints")) {
+    if (RanInOwnProcess(OwnProcessWhen::Always)) return;
+    for (int line = 0; line < 16; ++line) {
+      std::printf("still at work\n");
+      std::fflush(stdout);
+      Sleep(500);
+    }
   } else if (ModeIs("own-lost")) {
     if (RanInOwnProcess(OwnProcessWhen::Always)) return;
   } else if (ModeIs("helper-crashes")) {

@@ -44,6 +44,8 @@ set(results
   "leftover-quiet|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   # A case's own process that hangs is ended by the program, which goes on.
   "own-hangs|-|^exit 1$|^$|silence=8 failed=Probe.Acts has=3 within=20"
+  # One that prints for longer than the program may be silent is no hang.
+  "own-prints|-|^$|^$|silence=4"
   "exit-part-way|-|^exit 0 part-way, in case 1 of its 1 \\(Probe\\.Acts\\)$|^$|each=1"
   "passes|-|^$|^$|each=1")
 set(slots
