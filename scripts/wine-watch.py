@@ -9,8 +9,9 @@ starting or ending one: every process of the group (under Wine: start.exe,
 the program, the processes it started) is ended, and a last line names them.
 A command whose own process has ended but that left a process of its group
 running is ended too, and a last line names what it left. With --slot, the
-X server of the slot (DIR/xvfb.pid) is looked at when the command has ended:
-a last line says when it died meanwhile. Every such line begins "wine-watch: "
+X server of the slot (DIR/xvfb.pid) and the wineserver of its prefix
+(DIR/wineprefix) are looked at when the command has ended: a last line says
+when one died meanwhile. Every such line begins "wine-watch: "
 (the runner, tests/support/RunProgram.cmake, reads them); see the *_LINE
 names below. The exit status is the command's (128 + the signal for one a
 signal ended), or 124 after a hang.
@@ -38,6 +39,7 @@ SILENCE_LINE = "wine-watch: printed nothing for "
 CASE_LINE = "wine-watch: spent "
 LEFTOVER_LINE = "wine-watch: ended, but left "
 DISPLAY_LINE = "wine-watch: the slot's display "
+SERVER_LINE = "wine-watch: the slot's wineserver "
 
 # How long a process that the command started may take to end after it.
 LEFTOVER_GRACE = 3.0
@@ -89,6 +91,28 @@ def short_name(line):
     """A command line with its program's folder left out."""
     rest = line.split(" ", 1)[1] if " " in line and not line.startswith('"') else ""
     return (image_name(line) + (" " + rest if rest else "")).strip()
+
+
+def server_of(prefix):
+    """The pid of the wineserver that serves PREFIX, or None: the server
+    works in a folder named for the prefix's device and inode."""
+    try:
+        st = os.stat(prefix)
+    except OSError:
+        return None
+    want = f"/server-{st.st_dev:x}-{st.st_ino:x}"
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as f:
+                if not f.read().startswith("wineserver"):
+                    continue
+            if os.readlink(f"/proc/{entry}/cwd").endswith(want) and alive(int(entry)):
+                return int(entry)
+        except OSError:
+            pass
+    return None
 
 
 def alive(pid):
@@ -143,6 +167,7 @@ def main():
         parser.error("no command")
     silence, case_limit = options.silence, options.case
 
+    server = server_of(os.path.join(options.slot, "wineprefix")) if options.slot else None
     child = subprocess.Popen(options.command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              start_new_session=True)
     group = child.pid
@@ -240,6 +265,8 @@ def main():
             gone = True
         if gone:
             out.write(f"\n{DISPLAY_LINE}{display} died while it ran\n".encode())
+        if server is not None and not alive(server):
+            out.write(f"\n{SERVER_LINE}{server} died while it ran\n".encode())
     out.flush()
     if options.stats:
         longest, name = cases.longest_case

@@ -37,8 +37,8 @@
 # starting or ending one) however much it prints, is a hang: its Wine
 # processes are ended and the entry fails at once. A case's own process is
 # given three quarters of each bound (OwnProcess.h), so that the program
-# reports it and goes on. When the slot's X server dies while the program
-# runs, the entry fails as that, not as its cases' failures.
+# reports it and goes on. When the slot's X server or wineserver dies while
+# the program runs, the entry fails as that, not as its cases' failures.
 #
 # RESULTS gets one line per run, which scripts/test.sh adds up: column, row,
 # shard, cases ran, passed, skipped, failed, seed, why it was started again
@@ -109,8 +109,16 @@ if(NOT "$ENV{CTEST_RESOURCE_GROUP_0}" STREQUAL "")
   set(slot ", slot $ENV{CTEST_RESOURCE_GROUP_0} $ENV{CTEST_RESOURCE_GROUP_0_${type}}")
 endif()
 set(watch "")
-set(groupFile "${work}/${ENTRY}.group")
-set(statsFile "${work}/${ENTRY}.watch")
+# The entry's files are named for it; a one-case entry's name may hold any
+# character of a case's ("Suite/Case/0", spaces), which a file's may not.
+string(REGEX REPLACE "[^A-Za-z0-9._-]" "_" fileName "${ENTRY}")
+if(NOT fileName STREQUAL ENTRY)
+  string(MD5 hash "${ENTRY}")
+  string(SUBSTRING "${hash}" 0 8 hash)
+  string(APPEND fileName "-${hash}")
+endif()
+set(groupFile "${work}/${fileName}.group")
+set(statsFile "${work}/${fileName}.watch")
 file(REMOVE "${groupFile}" "${statsFile}")
 if(EMULATOR)
   set(ENV{GLINTWORK_SILENCE_LIMIT} ${SILENCE})
@@ -140,7 +148,7 @@ string(JOIN "" lostStart ${lostStart})
 # The file that the program makes before any code of its own runs
 # (StartMark.cpp). A process that Wine lost later than start.exe can tell
 # ends with exit 0 (a 64-bit one) or a signal and prints nothing.
-set(mark "${work}/${ENTRY}.started")
+set(mark "${work}/${fileName}.started")
 if(EMULATOR)
   set(ENV{GLINTWORK_STARTED_MARK} "Z:${mark}")
 else()
@@ -324,6 +332,8 @@ if(NOT lastCase STREQUAL "" AND ran STREQUAL "?")
 endif()
 if(output MATCHES "\nwine-watch: the slot's display ([^ \r\n]*) died while it ran")
   set(verdict "the slot's display died (${CMAKE_MATCH_1}); its cases' results do not count")
+elseif(output MATCHES "\nwine-watch: the slot's wineserver ([0-9]+) died while it ran")
+  set(verdict "the slot's wineserver died (pid ${CMAKE_MATCH_1}); its cases' results do not count")
 elseif(output MATCHES "\nwine-watch: printed nothing for ([0-9.]+) s; ended its processes: ")
   set(verdict "a hang: printed nothing for ${CMAKE_MATCH_1} s${where}; its Wine processes were ended")
 elseif(output MATCHES "\nwine-watch: spent ([0-9.]+) s in case ([^;\r\n]*); ended its processes: ")
@@ -397,7 +407,7 @@ endif()
 
 if(RESULTS)
   string(REGEX REPLACE "[\t\r\n]+" " " failedNames "${failedNames}")
-  file(WRITE "${RESULTS}/${ENTRY}.txt"
+  file(WRITE "${RESULTS}/${fileName}.txt"
        "${COLUMN}\t${ROW}\t${SHARD}/${SHARDS}\t${ran}\t${passed}\t${skipped}\t${failed}\t${seed}\t${again}\t${ENTRY}"
        "\t${verdict}\t${failedNames}\t${has}\t${longest}\t${bounds}\n")
 endif()
@@ -411,7 +421,8 @@ if(NOT verdict STREQUAL "")
   if(PLAIN)
     message(FATAL_ERROR "${ENTRY} failed: ${program}: ${verdict}")
   endif()
-  string(REPLACE "." "\\." pattern "${ENTRY}")
+  # The entry's name as a regular expression that matches it alone.
+  string(REGEX REPLACE "([][.*+?^$()|{}\\])" "\\\\\\1" pattern "${ENTRY}")
   if(ONE_CASE)
     message("${ENTRY} failed (${verdict}). That case again:\n"
             "  scripts/test.sh --each -R '^${pattern}$'\n"

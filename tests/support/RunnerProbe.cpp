@@ -4,7 +4,7 @@
 // GLINTWORK_PROBE picks the fault it plants; by default every case passes.
 //   Before any case: "crash-before-main", "exit-before-main" and "silent" in a
 //   constructor, "tls-exit" in a TLS callback before every constructor.
-//   In Probe.Acts: "exit-part-way" (ExitProcess(0)), "hang-printing" (a line
+//   In Probe.Acts: "exit-part-way" (exit code 0), "hang-printing" (a line
 //   every half second, for ever), "own-fails-then-exit" and
 //   "own-skips-then-exit" (the case's own process fails or skips, then this
 //   one ends with exit 0), "own-crashes", "own-hangs", "own-prints" (the
@@ -125,9 +125,12 @@ TEST(Probe, Second) {}
 TEST(Probe, Acts) {
   using testsupport::OwnProcessWhen;
   using testsupport::RanInOwnProcess;
+  // A process that ends part-way, with exit code 0. (TerminateProcess: under
+  // Wine a 32-bit process that calls ExitProcess here was seen to crash on its
+  // way out, now and then.)
   if (ModeIs("exit-part-way")) {
     std::fflush(stdout);
-    ExitProcess(0);
+    TerminateProcess(GetCurrentProcess(), 0);
   } else if (ModeIs("hang-printing")) {
     for (;;) {
       std::printf("still at work\n");
@@ -137,7 +140,7 @@ TEST(Probe, Acts) {
   } else if (ModeIs("own-fails-then-exit") || ModeIs("own-skips-then-exit")) {
     if (RanInOwnProcess(OwnProcessWhen::Always)) {
       std::fflush(stdout);
-      ExitProcess(0);
+      TerminateProcess(GetCurrentProcess(), 0);
     }
     if (ModeIs("own-skips-then-exit")) GTEST_SKIP() << "planted skip in its own process";
     ADD_FAILURE() << "planted failure in its own process";

@@ -1,8 +1,8 @@
 # The runner's rules (RunProgram.cmake), checked on a stand-in program
 # (RunnerProbe.cpp) run under Wine, one group of cases an entry:
 #   cmake -DRUNNER=<RunProgram.cmake> -DPROBE=<exe> -DEMULATOR=<wine-run.sh> -DLOSE=<LoseStart.sh>
-#         -DKILL_DISPLAY=<KillDisplay.sh> -DONE_CASE_ENTRY=<OneCaseEntry.cmake> -DCOLUMN=<arch>
-#         -DGROUP=starts|results|slots -DWORK=<folder> -P RunnerRules.cmake
+#         -DKILL=<KillService.sh> -DONE_CASE_ENTRY=<OneCaseEntry.cmake> -DCOLUMN=<arch>
+#         -DGROUP=starts|results|children|slots -DWORK=<folder> -P RunnerRules.cmake
 # Each case: what the probe does (RunnerProbe.cpp) | how its start is lost
 # (-: it is not; LoseStart.sh) | how the runner must report it | why it must
 # say it was started again | options (a regular expression each, with no
@@ -14,7 +14,8 @@
 #   than MAX_PATH; each=1: a one-case entry of scripts/test.sh --each, run by
 #   CTest as it runs them (OneCaseEntry.cmake);
 #   fresh=1: the slot's services are started anew by this run;
-#   kill=before|during: the slot's X server dies before the run, or 3 s into it.
+#   kill=before|during: the slot's X server dies before the run, or 3 s into
+#   it; kill=server: its wineserver dies 3 s into the run (KillService.sh).
 # The group "slots" runs in a slot of its own, whose services it ends.
 cmake_minimum_required(VERSION 3.21)
 set(starts
@@ -40,14 +41,15 @@ set(results
   "own-skips-then-exit|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
   "own-crashes|-|^exit 1, a case's own process crashed \\(Probe\\.Acts\\): exception 0xC0000005 \\(access violation\\)$|^$|failed=Probe.Acts"
   "helper-crashes|-|^exit 1, a helper it started crashed in Probe\\.Acts \\([^)]*support_runner_probe\\.exe. helping\\): exception 0xC0000005 \\(access violation\\)$|^$|failed=Probe.Acts"
+  "exit-part-way|-|^exit 0 part-way, in case 1 of its 1 \\(Probe\\.Acts\\)$|^$|each=1"
+  "passes|-|^$|^$|each=1")
+set(children
   "leftover|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   "leftover-quiet|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   # A case's own process that hangs is ended by the program, which goes on.
   "own-hangs|-|^exit 1$|^$|silence=8 failed=Probe.Acts has=3 within=20"
   # One that prints for longer than the program may be silent is no hang.
-  "own-prints|-|^$|^$|silence=4"
-  "exit-part-way|-|^exit 0 part-way, in case 1 of its 1 \\(Probe\\.Acts\\)$|^$|each=1"
-  "passes|-|^$|^$|each=1")
+  "own-prints|-|^$|^$|silence=4")
 set(slots
   "silent|-|^a hang: printed nothing for 3 s. its Wine processes were ended$|^$|silence=3 within=15"
   # A hang that prints is ended within the case's bound, and the slot it
@@ -57,6 +59,10 @@ set(slots
   # A slot whose X server died is made anew.
   "window|-|^$|^$|kill=before"
   "window-wait|-|^the slot's display died \\(:[0-9]+\\). its cases' results do not count$|^$|kill=during"
+  "window|-|^$|^$|"
+  # Wine's processes whose server died may leave start.exe waiting: the
+  # silence bound ends that.
+  "window-wait|-|^the slot's wineserver died \\(pid [0-9]+\\). its cases' results do not count$|^$|kill=server silence=5"
   "window|-|^$|^$|")
 if(NOT DEFINED ${GROUP})
   message(FATAL_ERROR "RunnerRules.cmake: no group ${GROUP}")
@@ -149,7 +155,9 @@ foreach(row IN LISTS cases)
     execute_process(COMMAND kill ${pid} RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
     execute_process(COMMAND sleep 0.5)
   elseif(kill STREQUAL "during")
-    set(emulator "${KILL_DISPLAY};${slotDir}/xvfb.pid;3;${emulator}")
+    set(emulator "${KILL};display;${slotDir};3;${emulator}")
+  elseif(kill STREQUAL "server")
+    set(emulator "${KILL};server;${slotDir};3;${emulator}")
   endif()
   set(ENV{GLINTWORK_PROBE} "${mode}")
   set(ENV{GLINTWORK_PROBE_FLAG} "Z:${WORK}/lost-child${n}")
