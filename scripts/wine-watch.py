@@ -51,7 +51,8 @@ CASE_ENDS = (b"[       OK ] ", b"[  FAILED  ] ", b"[  SKIPPED ] ")
 # Wine's own processes of the prefix, which a program may start when the
 # prefix has none running: the prefix's, not the program's leftovers.
 WINE_SERVICES = {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
-                 "rpcss.exe", "conhost.exe", "wineboot.exe", "start.exe"}
+                 "rpcss.exe", "conhost.exe", "wineboot.exe", "start.exe",
+                 "wineserver", "wineserver32", "wineserver64"}
 
 
 def process_state(pid):
