@@ -8,7 +8,7 @@
 #         [-DRESULTS=<folder>] [-DTIMEOUT=<s>] [-DSILENCE=<s>] [-DCASE=<s>] -P RunProgram.cmake
 # ARGS come before GoogleTest's own; PLAIN: the program is not a GoogleTest
 # program, and its exit code alone tells how it went; ONE_CASE: ARGS select
-# one case (--gtest_filter), which must be one and run whole.
+# one case (--gtest_filter), which must run whole.
 #
 # The seed of the order is chosen here, not by the program, and printed, so
 # that a failing order can be run again as it was: GLINTWORK_TEST_SEED=<seed>
@@ -378,8 +378,11 @@ else()
   if(NOT PLAIN AND NOT ran STREQUAL "?" AND has MATCHES "^[0-9]+$" AND ran LESS has)
     list(APPEND parts "ran ${ran} of its ${has} cases")
   endif()
-  if(ONE_CASE AND has MATCHES "^[0-9]+$" AND NOT has EQUAL 1)
-    list(APPEND parts "its filter selected ${has} cases, not one")
+  # A filter names a case with '?' for each character of the filter's own
+  # (scripts/wine-run.sh): where two names differ only there, it runs both,
+  # and both must run whole; where it names none, the case never ran.
+  if(ONE_CASE AND has MATCHES "^[0-9]+$" AND has EQUAL 0)
+    list(APPEND parts "its filter selected no case")
   endif()
   if(parts OR (NOT failed STREQUAL "?" AND NOT failed STREQUAL "-" AND failed GREATER 0))
     list(APPEND parts ${childCrashParts})
@@ -439,6 +442,6 @@ if(NOT verdict STREQUAL "")
 endif()
 # The one-case entry's skip, for CTest (tests/CMakeLists.txt matches this
 # line): only a case that ran and skipped, in an entry that passed.
-if(ONE_CASE AND NOT skipped STREQUAL "?" AND skipped EQUAL 1)
+if(ONE_CASE AND NOT skipped STREQUAL "?" AND skipped GREATER 0 AND skipped EQUAL ran)
   message("RunProgram: its one case skipped")
 endif()

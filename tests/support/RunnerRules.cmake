@@ -12,7 +12,8 @@
 #   failed: the failed cases the result must name; has: the cases it has;
 #   long=1: the runner's folder (and so the start mark's path) is longer
 #   than MAX_PATH; each=1: a one-case entry of scripts/test.sh --each, run by
-#   CTest as it runs them (OneCaseEntry.cmake);
+#   CTest as it runs them (OneCaseEntry.cmake), of the case filter= (default
+#   Probe.Acts, or Probe.First for "passes");
 #   fresh=1: the slot's services are started anew by this run;
 #   kill=before|during: the slot's X server dies before the run, or 3 s into
 #   it; kill=server: its wineserver dies 3 s into the run (KillService.sh).
@@ -42,7 +43,8 @@ set(results
   "own-crashes|-|^exit 1, a case's own process crashed \\(Probe\\.Acts\\): exception 0xC0000005 \\(access violation\\)$|^$|failed=Probe.Acts"
   "helper-crashes|-|^exit 1, a helper it started crashed in Probe\\.Acts \\([^)]*support_runner_probe\\.exe. helping\\): exception 0xC0000005 \\(access violation\\)$|^$|failed=Probe.Acts"
   "exit-part-way|-|^exit 0 part-way, in case 1 of its 1 \\(Probe\\.Acts\\)$|^$|each=1"
-  "passes|-|^$|^$|each=1")
+  "passes|-|^$|^$|each=1"
+  "passes|-|^its filter selected no case$|^$|each=1 filter=Probe.None")
 set(children
   "leftover|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   "leftover-quiet|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
@@ -120,7 +122,7 @@ foreach(row IN LISTS cases)
   list(GET fields 3 wantAgain)
   list(GET fields 4 options)
   math(EXPR n "${n} + 1")
-  foreach(option silence case timeout within failed has long each fresh kill)
+  foreach(option silence case timeout within failed has long each filter fresh kill)
     set(${option} "")
   endforeach()
   set(silence 20)
@@ -165,12 +167,13 @@ foreach(row IN LISTS cases)
   if(each)
     # As GoogleTest's listing writes the entry, then as the program's gate
     # makes it (tests/CMakeLists.txt).
-    set(entry "probe${n}.each.Probe.Acts")
-    set(filter "Probe.Acts")
-    if(mode STREQUAL "passes")
-      set(entry "probe${n}.each.Probe.First")
-      set(filter "Probe.First")
+    if(filter STREQUAL "")
+      set(filter "Probe.Acts")
+      if(mode STREQUAL "passes")
+        set(filter "Probe.First")
+      endif()
     endif()
+    set(entry "probe${n}.each.${filter}")
     set(tests "${WORK}/each${n}")
     file(MAKE_DIRECTORY "${tests}")
     file(WRITE "${tests}/CTestTestfile.cmake"
