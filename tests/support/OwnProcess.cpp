@@ -157,7 +157,6 @@ void Wait(const std::string& testName, HANDLE process, HANDLE output, const Boun
   const ULONGLONG started = GetTickCount64();
   ULONGLONG lastGrowth = started;
   ULONGLONG lastSaid = started;
-  bool grewSinceSaid = false;
   LARGE_INTEGER lastSize{};
   for (;;) {
     if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) return;
@@ -166,14 +165,15 @@ void Wait(const std::string& testName, HANDLE process, HANDLE output, const Boun
     if (GetFileSizeEx(output, &size) && size.QuadPart != lastSize.QuadPart) {
       lastSize = size;
       lastGrowth = now;
-      grewSinceSaid = true;
     }
-    if (bounds.silentMs != INFINITE && grewSinceSaid && now - lastSaid >= bounds.silentMs / 2) {
+    // Printing still: it grew in the later half of the time since the last
+    // such line (not only at its start, when GoogleTest names the case).
+    if (bounds.silentMs != INFINITE && now - lastSaid >= bounds.silentMs / 2 &&
+        lastGrowth - lastSaid >= (now - lastSaid) / 2) {
       std::printf("%s(%s, in its own process: printing, %.0f s)\n", kQuotedLine, testName.c_str(),
                   (now - started) / 1000.0);
       std::fflush(stdout);
       lastSaid = now;
-      grewSinceSaid = false;
     }
     if (now - started >= bounds.totalMs) {
       run.timedOut = true;
