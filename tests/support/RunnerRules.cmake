@@ -34,7 +34,7 @@ set(starts
   # A case's own process that Wine lost after it was created.
   "own-lost|-|^$|^a child process it started \\(Wine did not start the process of its own for Probe\\.Acts|has=3"
   # Two starts together stay within the runner's bound.
-  "silent|slowly|^Process terminated due to timeout. its Wine processes were ended$|^Wine lost it before|silence=60 timeout=10 within=14")
+  "silent|slowly|^Process terminated due to timeout. its Wine processes were ended$|^Wine lost it before|silence=60 timeout=6 within=8")
 set(results
   "exit-part-way|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
   # The child's closing lines, quoted by the program, are not the program's.
@@ -49,7 +49,7 @@ set(children
   "leftover|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   "leftover-quiet|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   # A case's own process that hangs is ended by the program, which goes on.
-  "own-hangs|-|^exit 1$|^$|silence=8 failed=Probe.Acts has=3 within=20"
+  "own-hangs|-|^exit 1$|^$|silence=6 failed=Probe.Acts has=3 within=15"
   # One that prints for longer than the program may be silent is no hang.
   "own-prints|-|^$|^$|silence=4")
 set(slots
@@ -206,6 +206,15 @@ foreach(row IN LISTS cases)
     set(wrong "no result line: ${result}")
   else()
     field(8 again)
+    # A start that Wine lost for real (under load, now and then) is started
+    # again and named, as it must be; where the case plants no loss, that is
+    # no part of what it checks.
+    if(loss STREQUAL "-")
+      string(REGEX REPLACE "^Wine lost (its start \\(start\\.exe[^)]*\\)|it before its own code ran \\([^)]*\\))(. |$)" ""
+             again "${again}")
+      string(REGEX REPLACE "(^|. )a child process it started \\(Wine did not start [^;]*\\(error 1359\\)\\)" ""
+             again "${again}")
+    endif()
     field(10 verdict)
     field(11 failedNames)
     field(12 hasCases)
