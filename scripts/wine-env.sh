@@ -102,21 +102,29 @@ wine_env_xvfb() {
   DISPLAY=":$(cat "$fdfile")"
 }
 
-# Whether process PID runs (an ended one that no one has reaped is a zombie).
+# Whether process PID runs (an ended one that no one has reaped is a zombie),
+# and, given NAME, whether its name starts so (a pid that was used again is
+# another program's). Builtins alone: it is asked before every entry.
 wine_env_running() {
-  local state
-  state="$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" || return 1
-  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+  local pid="$1" name="${2:-}" stat comm
+  [ -n "$pid" ] || return 1
+  { read -r stat < "/proc/$pid/stat"; } 2>/dev/null || return 1
+  stat="${stat##*) }"
+  case "${stat%% *}" in Z|X|"") return 1 ;; esac
+  [ -z "$name" ] && return 0
+  { read -r comm < "/proc/$pid/comm"; } 2>/dev/null || return 1
+  case "$comm" in "$name"*) return 0 ;; esac
+  return 1
 }
 
-# Whether a wineserver of PREFIX runs: the server works in a folder named
-# for the prefix's device and inode.
-wine_env_server_running() {
+# The pid of the wineserver of PREFIX, if one runs: the server works in a
+# folder named for the prefix's device and inode.
+wine_env_server_pid() {
   local prefix="$1" dev ino want pid
   read -r dev ino < <(stat -c '%d %i' "$prefix" 2>/dev/null) || return 1
   want="$(printf 'server-%x-%x' "$dev" "$ino")"
   for pid in $(pgrep -x 'wineserver(32|64)?'); do
-    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in */"$want") wine_env_running "$pid" && return 0 ;; esac
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in */"$want") wine_env_running "$pid" && echo "$pid" && return 0 ;; esac
   done
   return 1
 }
@@ -223,13 +231,13 @@ wine_env_slot() {
 }
 
 # Whether the services of the slot in DIR still run: its X server and its
-# wineserver.
+# wineserver (their pids in DIR/xvfb.pid and DIR/server.pid).
 wine_env_slot_running() {
-  local dir="$1"
+  local dir="$1" pid
   if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
-    wine_env_running "$(cat "$dir/xvfb.pid" 2>/dev/null)" || return 1
+    { read -r pid < "$dir/xvfb.pid"; } 2>/dev/null && wine_env_running "$pid" Xvfb || return 1
   fi
-  wine_env_server_running "$dir/wineprefix"
+  { read -r pid < "$dir/server.pid"; } 2>/dev/null && wine_env_running "$pid" wineserver
 }
 
 wine_env_slot_start() {
@@ -251,6 +259,14 @@ wine_env_slot_start() {
   # A slot kept from a run before the debugger was turned off.
   wine_env_no_crash_debugger "$prefix"
   WINEPREFIX="$prefix" setsid -w wineserver -p </dev/null || return 1
+  # The server it left running, once it has settled in its folder.
+  rm -f "$dir/server.pid"
+  local try
+  for try in $(seq 100); do
+    wine_env_server_pid "$prefix" > "$dir/server.pid" && break
+    sleep 0.02
+  done
+  [ -s "$dir/server.pid" ] || { echo "no wineserver of $prefix runs" >&2; return 1; }
   WINEPREFIX="$prefix" setsid -w wine cmd /c exit </dev/null || true
 }
 

@@ -9,9 +9,9 @@ starting or ending one: every process of the group (under Wine: start.exe,
 the program, the processes it started) is ended, and a last line names them.
 A command whose own process has ended but that left a process of its group
 running is ended too, and a last line names what it left. With --slot, the
-X server of the slot (DIR/xvfb.pid) and the wineserver of its prefix
-(DIR/wineprefix) are looked at when the command has ended: a last line says
-when one died meanwhile. Every such line begins "wine-watch: "
+X server of the slot and the wineserver of its prefix (their pids in
+DIR/xvfb.pid and DIR/server.pid) are looked at when the command has ended: a
+last line says when one died meanwhile. Every such line begins "wine-watch: "
 (the runner, tests/support/RunProgram.cmake, reads them); see the *_LINE
 names below. The exit status is the command's (128 + the signal for one a
 signal ended), or 124 after a hang.
@@ -55,18 +55,24 @@ WINE_SERVICES = {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe
                  "wineserver", "wineserver32", "wineserver64"}
 
 
-def process_state(pid):
-    """(state letter, group, command line) of a process, or None once it is gone."""
+def process_stat(pid):
+    """(state letter, group) of a process, or None once it is gone."""
     try:
         with open(f"/proc/{pid}/stat") as f:
             stat = f.read()
         # The fields after the command name, which may hold spaces.
         fields = stat[stat.rindex(")") + 2:].split()
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            line = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-        return fields[0], int(fields[2]), line
+        return fields[0], int(fields[2])
     except (OSError, ValueError, IndexError):
         return None
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip() or "(ended)"
+    except OSError:
+        return "(ended)"
 
 
 def group_members(group):
@@ -76,9 +82,9 @@ def group_members(group):
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
-        state = process_state(int(entry))
-        if state and state[1] == group and state[0] not in ("Z", "X"):
-            members.append((int(entry), state[2] or "(ended)"))
+        stat = process_stat(int(entry))
+        if stat and stat[1] == group and stat[0] not in ("Z", "X"):
+            members.append((int(entry), command_line(int(entry))))
     return sorted(members)
 
 
@@ -94,31 +100,27 @@ def short_name(line):
     return (image_name(line) + (" " + rest if rest else "")).strip()
 
 
-def server_of(prefix):
-    """The pid of the wineserver that serves PREFIX, or None: the server
-    works in a folder named for the prefix's device and inode."""
+def alive(pid, name=None):
+    """Whether PID runs, and (given NAME) is a program whose name starts so."""
+    stat = process_stat(pid)
+    if stat is None or stat[0] in ("Z", "X"):
+        return False
+    if name is None:
+        return True
     try:
-        st = os.stat(prefix)
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().startswith(name)
     except OSError:
+        return False
+
+
+def slot_pid(slot, name):
+    """The pid in the slot's file NAME.pid (scripts/wine-env.sh), or None."""
+    try:
+        with open(os.path.join(slot, f"{name}.pid")) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
         return None
-    want = f"/server-{st.st_dev:x}-{st.st_ino:x}"
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/comm") as f:
-                if not f.read().startswith("wineserver"):
-                    continue
-            if os.readlink(f"/proc/{entry}/cwd").endswith(want) and alive(int(entry)):
-                return int(entry)
-        except OSError:
-            pass
-    return None
-
-
-def alive(pid):
-    state = process_state(pid)
-    return state is not None and state[0] not in ("Z", "X")
 
 
 def end_group(group):
@@ -168,7 +170,9 @@ def main():
         parser.error("no command")
     silence, case_limit = options.silence, options.case
 
-    server = server_of(os.path.join(options.slot, "wineprefix")) if options.slot else None
+    server = slot_pid(options.slot, "server") if options.slot else None
+    if server is not None and not alive(server, "wineserver"):
+        server = None
     child = subprocess.Popen(options.command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              start_new_session=True)
     group = child.pid
@@ -259,14 +263,12 @@ def main():
         try:
             with open(os.path.join(options.slot, "display")) as f:
                 display = f.read().strip()
-            with open(os.path.join(options.slot, "xvfb.pid")) as f:
-                xvfb = int(f.read().strip())
-            gone = not alive(xvfb)
-        except (OSError, ValueError):
-            gone = True
-        if gone:
+        except OSError:
+            pass
+        xvfb = slot_pid(options.slot, "xvfb")
+        if xvfb is None or not alive(xvfb, "Xvfb"):
             out.write(f"\n{DISPLAY_LINE}{display} died while it ran\n".encode())
-        if server is not None and not alive(server):
+        if server is not None and not alive(server, "wineserver"):
             out.write(f"\n{SERVER_LINE}{server} died while it ran\n".encode())
     out.flush()
     if options.stats:

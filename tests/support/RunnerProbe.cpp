@@ -8,7 +8,7 @@
 //   every half second, for ever), "own-fails-then-exit" and
 //   "own-skips-then-exit" (the case's own process fails or skips, then this
 //   one ends with exit 0), "own-crashes", "own-hangs", "own-prints" (the
-//   case's own process prints for 6 s, longer than the runner's bound on
+//   case's own process prints for 10 s, longer than the runner's bound on
 //   silence in RunnerRules, and passes), "own-lost" (Wine loses
 //   the case's own process once, after it was created), "helper-crashes" (a
 //   helper run for its output crashes), "leftover" and "leftover-quiet" (a
@@ -153,7 +153,7 @@ TEST(Probe, Acts) {
     Sleep(INFINITE);
   } else if (ModeIs("own-prints")) {
     if (RanInOwnProcess(OwnProcessWhen::Always)) return;
-    for (int line = 0; line < 12; ++line) {
+    for (int line = 0; line < 20; ++line) {
       std::printf("still at work\n");
       std::fflush(stdout);
       Sleep(500);

@@ -2,7 +2,7 @@
 # (RunnerProbe.cpp) run under Wine, one group of cases an entry:
 #   cmake -DRUNNER=<RunProgram.cmake> -DPROBE=<exe> -DEMULATOR=<wine-run.sh> -DLOSE=<LoseStart.sh>
 #         -DKILL=<KillService.sh> -DONE_CASE_ENTRY=<OneCaseEntry.cmake> -DCOLUMN=<arch>
-#         -DGROUP=starts|results|children|slots -DWORK=<folder> -P RunnerRules.cmake
+#         -DGROUP=cases|slots -DWORK=<folder> -P RunnerRules.cmake
 # Each case: what the probe does (RunnerProbe.cpp) | how its start is lost
 # (-: it is not; LoseStart.sh) | how the runner must report it | why it must
 # say it was started again | options (a regular expression each, with no
@@ -17,9 +17,11 @@
 #   fresh=1: the slot's services are started anew by this run;
 #   kill=before|during: the slot's X server dies before the run, or 3 s into
 #   it; kill=server: its wineserver dies 3 s into the run (KillService.sh).
-# The group "slots" runs in a slot of its own, whose services it ends.
+# The cases of the group "cases" run side by side, in the entry's slot; those
+# of "slots" one after the other, in a slot of their own, whose services they
+# end.
 cmake_minimum_required(VERSION 3.21)
-set(starts
+set(cases
   "passes|-|^$|^$|has=3"
   "crash-before-main|-|^exit [0-9]+, the test program crashed: Unhandled [^,]*, before its first line$|^$|"
   "exit-before-main|-|^exit 0 without GoogleTest's closing lines, before its first line$|^$|"
@@ -34,8 +36,7 @@ set(starts
   # A case's own process that Wine lost after it was created.
   "own-lost|-|^$|^a child process it started \\(Wine did not start the process of its own for Probe\\.Acts|has=3"
   # Two starts together stay within the runner's bound.
-  "silent|slowly|^Process terminated due to timeout. its Wine processes were ended$|^Wine lost it before|silence=60 timeout=6 within=8")
-set(results
+  "silent|slowly|^Process terminated due to timeout. its Wine processes were ended$|^Wine lost it before|silence=60 timeout=6 within=8"
   "exit-part-way|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
   # The child's closing lines, quoted by the program, are not the program's.
   "own-fails-then-exit|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
@@ -44,16 +45,15 @@ set(results
   "helper-crashes|-|^exit 1, a helper it started crashed in Probe\\.Acts \\([^)]*support_runner_probe\\.exe. helping\\): exception 0xC0000005 \\(access violation\\)$|^$|failed=Probe.Acts"
   "exit-part-way|-|^exit 0 part-way, in case 1 of its 1 \\(Probe\\.Acts\\)$|^$|each=1"
   "passes|-|^$|^$|each=1"
-  "passes|-|^its filter selected no case$|^$|each=1 filter=Probe.None")
-set(children
+  "passes|-|^its filter selected no case$|^$|each=1 filter=Probe.None"
   "leftover|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   "leftover-quiet|-|^ended, but left support_runner_probe\\.exe sleeping \\(pid [0-9]+\\) running$|^$|within=15"
   # A case's own process that hangs is ended by the program, which goes on.
   "own-hangs|-|^exit 1$|^$|silence=6 failed=Probe.Acts has=3 within=15"
   # One that prints for longer than the program may be silent is no hang.
-  "own-prints|-|^$|^$|silence=4")
+  "own-prints|-|^$|^$|silence=6"
+  "silent|-|^a hang: printed nothing for 3 s. its Wine processes were ended$|^$|silence=3 within=15")
 set(slots
-  "silent|-|^a hang: printed nothing for 3 s. its Wine processes were ended$|^$|silence=3 within=15"
   # A hang that prints is ended within the case's bound, and the slot it
   # started (fresh) serves the next program.
   "hang-printing|-|^a hang: case Probe\\.Acts ran 6 s. its Wine processes were ended$|^$|silence=3 case=6 within=20 fresh=1"
@@ -66,10 +66,10 @@ set(slots
   # silence bound ends that.
   "window-wait|-|^the slot's wineserver died \\(pid [0-9]+\\). its cases' results do not count$|^$|kill=server silence=5"
   "window|-|^$|^$|")
-if(NOT DEFINED ${GROUP})
+if(NOT GROUP MATCHES "^(cases|slots)$")
   message(FATAL_ERROR "RunnerRules.cmake: no group ${GROUP}")
 endif()
-set(cases ${${GROUP}})
+set(rows ${${GROUP}})
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -112,16 +112,22 @@ function(field i out)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-set(failures "")
-set(n 0)
-foreach(row IN LISTS cases)
-  string(REPLACE "|" ";" fields "${row}")
+# A value quoted for sh.
+function(sh_quote value out)
+  string(REPLACE "'" "'\\''" value "${value}")
+  set(${out} "'${value}'" PARENT_SCOPE)
+endfunction()
+
+# The options of the row in the variable named rowName, as variables of the
+# caller's (a macro's arguments are text: the row's backslashes must not be
+# read again).
+macro(read_row rowName)
+  string(REPLACE "|" ";" fields "${${rowName}}")
   list(GET fields 0 mode)
   list(GET fields 1 loss)
   list(GET fields 2 wantVerdict)
   list(GET fields 3 wantAgain)
   list(GET fields 4 options)
-  math(EXPR n "${n} + 1")
   foreach(option silence case timeout within failed has long each filter fresh kill)
     set(${option} "")
   endforeach()
@@ -140,6 +146,21 @@ foreach(row IN LISTS cases)
     string(REPEAT "0123456789" 15 name)
     set(results "${WORK}/${name}/${name}")
   endif()
+  if(each)
+    if(filter STREQUAL "")
+      set(filter "Probe.Acts")
+      if(mode STREQUAL "passes")
+        set(filter "Probe.First")
+      endif()
+    endif()
+    set(entry "probe${n}.each.${filter}")
+  endif()
+endmacro()
+
+# Writes the script that runs case n (WORK/case<n>.sh): its output goes to
+# case<n>.out, and its exit code and the seconds it took to case<n>.status.
+function(prepare row n)
+  read_row(row)
   set(emulator "${EMULATOR}")
   if(NOT loss STREQUAL "-")
     string(REPLACE " always" "" how "${loss}")
@@ -149,31 +170,14 @@ foreach(row IN LISTS cases)
     endif()
     set(emulator "${LOSE};${how};${flag};${emulator}")
   endif()
-  if(fresh)
-    file(REMOVE "${slotDir}/run")
-  endif()
-  if(kill STREQUAL "before")
-    display_pid(pid)
-    execute_process(COMMAND kill ${pid} RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
-    execute_process(COMMAND sleep 0.5)
-  elseif(kill STREQUAL "during")
+  if(kill STREQUAL "during")
     set(emulator "${KILL};display;${slotDir};3;${emulator}")
   elseif(kill STREQUAL "server")
     set(emulator "${KILL};server;${slotDir};3;${emulator}")
   endif()
-  set(ENV{GLINTWORK_PROBE} "${mode}")
-  set(ENV{GLINTWORK_PROBE_FLAG} "Z:${WORK}/lost-child${n}")
-  string(TIMESTAMP started "%s")
   if(each)
     # As GoogleTest's listing writes the entry, then as the program's gate
     # makes it (tests/CMakeLists.txt).
-    if(filter STREQUAL "")
-      set(filter "Probe.Acts")
-      if(mode STREQUAL "passes")
-        set(filter "Probe.First")
-      endif()
-    endif()
-    set(entry "probe${n}.each.${filter}")
     set(tests "${WORK}/each${n}")
     file(MAKE_DIRECTORY "${tests}")
     file(WRITE "${tests}/CTestTestfile.cmake"
@@ -183,25 +187,56 @@ foreach(row IN LISTS cases)
          "glintwork_one_case_entry([=[${entry}]=] ROW probe COLUMN ${COLUMN} RESULTS \"${results}\"\n"
          "  CMAKE \"${CMAKE_COMMAND}\" RUNNER \"${RUNNER}\" TIMEOUT ${timeout} RUN_BOUND ${timeout}\n"
          "  SILENCE ${silence} CASE ${case} SKIPPED \"RunProgram: its one case skipped\")\n")
-    execute_process(COMMAND ${ctest} --test-dir "${tests}" --output-on-failure
-                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    set(command "${ctest}" --test-dir "${tests}" --output-on-failure)
   else()
-    execute_process(COMMAND ${CMAKE_COMMAND} -DPROGRAM=${PROBE} "-DEMULATOR=${emulator}" -DENTRY=${entry} -DROW=probe
-                            -DCOLUMN=${COLUMN} -DRESULTS=${results} -DTIMEOUT=${timeout} -DSILENCE=${silence}
-                            -DCASE=${case} -P ${RUNNER}
-                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    # The emulator is a list of its own: one word of the command, whose
+    # semicolons the list of words must not split.
+    string(REPLACE ";" "@SEMICOLON@" emulator "${emulator}")
+    set(command "${CMAKE_COMMAND}" "-DPROGRAM=${PROBE}" "-DEMULATOR=${emulator}" "-DENTRY=${entry}" -DROW=probe
+                "-DCOLUMN=${COLUMN}" "-DRESULTS=${results}" "-DTIMEOUT=${timeout}" "-DSILENCE=${silence}"
+                "-DCASE=${case}" -P "${RUNNER}")
   endif()
-  string(TIMESTAMP ended "%s")
-  math(EXPR took "${ended} - ${started}")
+  set(line "")
+  foreach(word IN LISTS command)
+    string(REPLACE "@SEMICOLON@" ";" word "${word}")
+    sh_quote("${word}" word)
+    string(APPEND line " ${word}")
+  endforeach()
+  sh_quote("${mode}" probeMode)
+  sh_quote("Z:${WORK}/lost-child${n}" probeFlag)
+  sh_quote("${WORK}/case${n}" base)
+  file(WRITE "${WORK}/case${n}.sh"
+       "export GLINTWORK_PROBE=${probeMode} GLINTWORK_PROBE_FLAG=${probeFlag}\n"
+       "started=$(date +%s)\n"
+       "${line} <" "/dev/null >${base}.out 2>&1\n"
+       "echo \"$? $(( $(date +%s) - started ))\" >${base}.status\n")
+endfunction()
+
+# Checks case n's result against its row; appends what is wrong to failures.
+function(check row n)
+  read_row(row)
+  set(status "")
+  set(took 0)
+  if(EXISTS "${WORK}/case${n}.status")
+    file(STRINGS "${WORK}/case${n}.status" statusLine LIMIT_COUNT 1)
+    if(statusLine MATCHES "^([0-9]+) ([0-9]+)$")
+      set(status "${CMAKE_MATCH_1}")
+      set(took "${CMAKE_MATCH_2}")
+    endif()
+  endif()
+  set(output "")
+  if(EXISTS "${WORK}/case${n}.out")
+    file(READ "${WORK}/case${n}.out" output)
+  endif()
   # The result's line: column, row, shard, ran, passed, skipped, failed,
   # seed, why started again, entry, how it failed, failed cases, cases it has.
   set(result "")
   if(EXISTS "${results}/${entry}.txt")
     file(READ "${results}/${entry}.txt" result)
   endif()
-  set(wrong "")
   string(REGEX MATCHALL "\t" tabs "${result}")
   list(LENGTH tabs tabs)
+  set(wrong "")
   if(tabs LESS 12)
     set(wrong "no result line: ${result}")
   else()
@@ -243,11 +278,54 @@ foreach(row IN LISTS cases)
     endif()
   endif()
   if(NOT wrong STREQUAL "")
-    string(APPEND failures "${entry} (start lost: ${loss}; ${options}): ${wrong}\n${output}\n")
+    set(failures "${failures}${entry} (start lost: ${loss}; ${options}): ${wrong}\n${output}\n" PARENT_SCOPE)
   else()
     message("${entry} (start lost: ${loss}; ${options}): \"${verdict}\", started again: \"${again}\", ${took} s")
   endif()
-endforeach()
+endfunction()
+
+set(failures "")
+list(LENGTH rows count)
+if(GROUP STREQUAL "cases")
+  # The first alone, which readies the slot they share (its first use in a
+  # run starts its services: scripts/wine-env.sh); then the others all at
+  # once, each a command of one pipeline, which runs them side by side (none
+  # reads its input).
+  list(GET rows 0 row)
+  prepare("${row}" 1)
+  execute_process(COMMAND sh "${WORK}/case1.sh")
+  set(pipeline "")
+  foreach(n RANGE 2 ${count})
+    math(EXPR i "${n} - 1")
+    list(GET rows ${i} row)
+    prepare("${row}" ${n})
+    list(APPEND pipeline COMMAND sh "${WORK}/case${n}.sh")
+  endforeach()
+  execute_process(${pipeline})
+  foreach(n RANGE 1 ${count})
+    math(EXPR i "${n} - 1")
+    list(GET rows ${i} row)
+    check("${row}" ${n})
+  endforeach()
+else()
+  # One after the other, each with what its slot must meet first.
+  foreach(n RANGE 1 ${count})
+    math(EXPR i "${n} - 1")
+    list(GET rows ${i} row)
+    read_row(row)
+    if(fresh)
+      file(REMOVE "${slotDir}/run")
+    endif()
+    if(kill STREQUAL "before")
+      display_pid(pid)
+      execute_process(COMMAND kill ${pid} OUTPUT_QUIET ERROR_QUIET)
+      execute_process(COMMAND sleep 0.5)
+    endif()
+    prepare("${row}" ${n})
+    execute_process(COMMAND sh "${WORK}/case${n}.sh")
+    check("${row}" ${n})
+  endforeach()
+endif()
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "The runner broke its rules:\n${failures}")
 endif()
