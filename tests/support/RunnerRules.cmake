@@ -1,8 +1,8 @@
 # The runner's rules (RunProgram.cmake), checked on a stand-in program
-# (RunnerProbe.cpp) run under Wine, one group of cases an entry:
+# (RunnerProbe.cpp) run under Wine:
 #   cmake -DRUNNER=<RunProgram.cmake> -DPROBE=<exe> -DEMULATOR=<wine-run.sh> -DLOSE=<LoseStart.sh>
 #         -DKILL=<KillService.sh> -DONE_CASE_ENTRY=<OneCaseEntry.cmake> -DCOLUMN=<arch>
-#         -DGROUP=cases|slots -DWORK=<folder> -P RunnerRules.cmake
+#         -DWORK=<folder> -P RunnerRules.cmake
 # Each case: what the probe does (RunnerProbe.cpp) | how its start is lost
 # (-: it is not; LoseStart.sh) | how the runner must report it | why it must
 # say it was started again | options (a regular expression each, with no
@@ -14,12 +14,13 @@
 #   than MAX_PATH; each=1: a one-case entry of scripts/test.sh --each, run by
 #   CTest as it runs them (OneCaseEntry.cmake), of the case filter= (default
 #   Probe.Acts, or Probe.First for "passes");
-#   fresh=1: the slot's services are started anew by this run;
-#   kill=before|during: the slot's X server dies before the run, or 3 s into
-#   it; kill=server: its wineserver dies 3 s into the run (KillService.sh).
-# The cases of the group "cases" run side by side, in the entry's slot; those
-# of "slots" one after the other, in a slot of their own, whose services they
-# end.
+#   slot=<name>: the case runs in a slot of its own ("rules-<name>-<arch>"),
+#   one after the other with the cases of the same slot, in their order; in
+#   such a slot, fresh=1: its services are started anew by this run;
+#   kill=before|during: its X server dies before the run, or 3 s into it;
+#   kill=server: its wineserver dies 3 s into the run (KillService.sh).
+# Cases run side by side: those of no slot of their own in the entry's slot,
+# the first of them alone to make it ready, and each slot's cases as one.
 cmake_minimum_required(VERSION 3.21)
 set(cases
   "passes|-|^$|^$|has=3"
@@ -52,37 +53,25 @@ set(cases
   "own-hangs|-|^exit 1$|^$|silence=6 failed=Probe.Acts has=3 within=15"
   # One that prints for longer than the program may be silent is no hang.
   "own-prints|-|^$|^$|silence=6"
-  "silent|-|^a hang: printed nothing for 3 s. its Wine processes were ended$|^$|silence=3 within=15")
-set(slots
+  "silent|-|^a hang: printed nothing for 3 s. its Wine processes were ended$|^$|silence=3 within=15"
   # A hang that prints is ended within the case's bound, and the slot it
   # started (fresh) serves the next program.
-  "hang-printing|-|^a hang: case Probe\\.Acts ran 6 s. its Wine processes were ended$|^$|silence=3 case=6 within=20 fresh=1"
-  "window|-|^$|^$|"
+  "hang-printing|-|^a hang: case Probe\\.Acts ran 6 s. its Wine processes were ended$|^$|silence=3 case=6 within=20 slot=hang fresh=1"
+  "window|-|^$|^$|slot=hang"
   # A slot whose X server died is made anew.
-  "window|-|^$|^$|kill=before"
-  "window-wait|-|^the slot's display died \\(:[0-9]+\\). its cases' results do not count$|^$|kill=during"
-  "window|-|^$|^$|"
+  "window|-|^$|^$|slot=services kill=before"
+  "window-wait|-|^the slot's display died \\(:[0-9]+\\). its cases' results do not count$|^$|slot=services kill=during"
+  "window|-|^$|^$|slot=services"
   # Wine's processes whose server died may leave start.exe waiting: the
   # silence bound ends that.
-  "window-wait|-|^the slot's wineserver died \\(pid [0-9]+\\). its cases' results do not count$|^$|kill=server silence=5"
-  "window|-|^$|^$|")
-if(NOT GROUP MATCHES "^(cases|slots)$")
-  message(FATAL_ERROR "RunnerRules.cmake: no group ${GROUP}")
-endif()
-set(rows ${${GROUP}})
+  "window-wait|-|^the slot's wineserver died \\(pid [0-9]+\\). its cases' results do not count$|^$|slot=services kill=server silence=5"
+  "window|-|^$|^$|slot=services")
+set(rows ${cases})
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 get_filename_component(cmakeFolder "${CMAKE_COMMAND}" DIRECTORY)
 set(ctest "${cmakeFolder}/ctest")
-if(GROUP STREQUAL "slots")
-  # A slot of this group's own (scripts/wine-env.sh, wine_env_slot), so that
-  # ending its services fails no other entry.
-  set(ENV{CTEST_RESOURCE_GROUP_COUNT} 1)
-  set(ENV{CTEST_RESOURCE_GROUP_0} wine96)
-  set(ENV{CTEST_RESOURCE_GROUP_0_WINE96} "id:rules-${COLUMN},slots:1")
-  set(slotDir "$ENV{GLINTWORK_WINE_ROOT}/slot/dpi96-rules-${COLUMN}")
-endif()
 
 # Whether process PID runs (an ended one that no one reaped is a zombie).
 function(running pid out)
@@ -128,7 +117,7 @@ macro(read_row rowName)
   list(GET fields 2 wantVerdict)
   list(GET fields 3 wantAgain)
   list(GET fields 4 options)
-  foreach(option silence case timeout within failed has long each filter fresh kill)
+  foreach(option silence case timeout within failed has long each filter slot fresh kill)
     set(${option} "")
   endforeach()
   set(silence 20)
@@ -141,6 +130,12 @@ macro(read_row rowName)
     endif()
   endforeach()
   set(entry "probe${n}.${mode}")
+  # A slot of the case's own (scripts/wine-env.sh, wine_env_slot), so that
+  # ending its services fails no other entry.
+  set(slotDir "")
+  if(slot)
+    set(slotDir "$ENV{GLINTWORK_WINE_ROOT}/slot/dpi96-rules-${slot}-${COLUMN}")
+  endif()
   set(results "${WORK}")
   if(long)
     string(REPEAT "0123456789" 15 name)
@@ -205,8 +200,22 @@ function(prepare row n)
   sh_quote("${mode}" probeMode)
   sh_quote("Z:${WORK}/lost-child${n}" probeFlag)
   sh_quote("${WORK}/case${n}" base)
+  set(before "")
+  if(slot)
+    sh_quote("${slotDir}" quotedSlot)
+    set(before "export CTEST_RESOURCE_GROUP_COUNT=1 CTEST_RESOURCE_GROUP_0=wine96 "
+               "CTEST_RESOURCE_GROUP_0_WINE96=id:rules-${slot}-${COLUMN},slots:1\n")
+    if(fresh)
+      list(APPEND before "rm -f ${quotedSlot}/run\n")
+    endif()
+    if(kill STREQUAL "before")
+      list(APPEND before "kill \"$(cat ${quotedSlot}/xvfb.pid)\"\nsleep 0.5\n")
+    endif()
+  endif()
+  string(JOIN "" before ${before})
   file(WRITE "${WORK}/case${n}.sh"
        "export GLINTWORK_PROBE=${probeMode} GLINTWORK_PROBE_FLAG=${probeFlag}\n"
+       "${before}"
        "started=$(date +%s)\n"
        "${line} <" "/dev/null >${base}.out 2>&1\n"
        "echo \"$? $(( $(date +%s) - started ))\" >${base}.status\n")
@@ -286,46 +295,42 @@ endfunction()
 
 set(failures "")
 list(LENGTH rows count)
-if(GROUP STREQUAL "cases")
-  # The first alone, which readies the slot they share (its first use in a
-  # run starts its services: scripts/wine-env.sh); then the others all at
-  # once, each a command of one pipeline, which runs them side by side (none
-  # reads its input).
-  list(GET rows 0 row)
-  prepare("${row}" 1)
-  execute_process(COMMAND sh "${WORK}/case1.sh")
-  set(pipeline "")
-  foreach(n RANGE 2 ${count})
-    math(EXPR i "${n} - 1")
-    list(GET rows ${i} row)
-    prepare("${row}" ${n})
-    list(APPEND pipeline COMMAND sh "${WORK}/case${n}.sh")
-  endforeach()
-  execute_process(${pipeline})
-  foreach(n RANGE 1 ${count})
-    math(EXPR i "${n} - 1")
-    list(GET rows ${i} row)
-    check("${row}" ${n})
-  endforeach()
-else()
-  # One after the other, each with what its slot must meet first.
-  foreach(n RANGE 1 ${count})
-    math(EXPR i "${n} - 1")
-    list(GET rows ${i} row)
-    read_row(row)
-    if(fresh)
-      file(REMOVE "${slotDir}/run")
+# The cases that run one after the other: each slot's own, and each case of
+# no slot of its own alone. The first of these readies the entry's slot,
+# which they share (its first use in a run starts its services:
+# scripts/wine-env.sh), before the others start.
+set(sequences "")
+set(first "")
+foreach(n RANGE 1 ${count})
+  math(EXPR i "${n} - 1")
+  list(GET rows ${i} row)
+  read_row(row)
+  prepare("${row}" ${n})
+  if(slot)
+    if(NOT slot IN_LIST sequences)
+      list(APPEND sequences ${slot})
     endif()
-    if(kill STREQUAL "before")
-      display_pid(pid)
-      execute_process(COMMAND kill ${pid} OUTPUT_QUIET ERROR_QUIET)
-      execute_process(COMMAND sleep 0.5)
-    endif()
-    prepare("${row}" ${n})
-    execute_process(COMMAND sh "${WORK}/case${n}.sh")
-    check("${row}" ${n})
-  endforeach()
-endif()
+    file(APPEND "${WORK}/slot-${slot}.sh" "sh '${WORK}/case${n}.sh'\n")
+  elseif(first STREQUAL "")
+    set(first ${n})
+  else()
+    list(APPEND sequences ${n})
+    file(WRITE "${WORK}/slot-${n}.sh" "sh '${WORK}/case${n}.sh'\n")
+  endif()
+endforeach()
+execute_process(COMMAND sh "${WORK}/case${first}.sh")
+# All the others at once: each a command of one pipeline, which runs them
+# side by side (none reads its input).
+set(pipeline "")
+foreach(sequence IN LISTS sequences)
+  list(APPEND pipeline COMMAND sh "${WORK}/slot-${sequence}.sh")
+endforeach()
+execute_process(${pipeline})
+foreach(n RANGE 1 ${count})
+  math(EXPR i "${n} - 1")
+  list(GET rows ${i} row)
+  check("${row}" ${n})
+endforeach()
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "The runner broke its rules:\n${failures}")
 endif()
