@@ -142,11 +142,15 @@ class Cases:
         self.case = None
         self.since = now
         self.longest_case = (0.0, "")
+        # Xlib's word that the program's X server went away.
+        self.display_broken = False
 
     def feed(self, data, now):
         lines = (self.partial + data).split(b"\n")
         self.partial = lines.pop()
         for line in lines:
+            if line.startswith(b"X connection to ") and b" broken" in line:
+                self.display_broken = True
             if line.startswith(CASE_START) or line.startswith(CASE_ENDS):
                 took = now - self.since
                 if self.case is not None and took > self.longest_case[0]:
@@ -266,6 +270,13 @@ def main():
         except OSError:
             pass
         xvfb = slot_pid(options.slot, "xvfb")
+        # A server that is going away breaks its clients' connections before
+        # it has ended: when the program said so, it is given a moment.
+        if cases.display_broken:
+            for _ in range(40):
+                if xvfb is None or not alive(xvfb, "Xvfb"):
+                    break
+                time.sleep(0.05)
         if xvfb is None or not alive(xvfb, "Xvfb"):
             out.write(f"\n{DISPLAY_LINE}{display} died while it ran\n".encode())
         if server is not None and not alive(server, "wineserver"):

@@ -53,8 +53,46 @@ void ChildMark::Clear() const { DeleteFileW(path_.c_str()); }
 
 bool ChildMark::Made() const { return GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool ChildMark::Lost(DWORD exitCode, const std::string& output) const {
-  return exitCode == 0 && output.empty() && !Made();
+namespace {
+
+// Whether the program's file holds StartMark.cpp's signature. It is kept
+// here with each character one more than its own, so that no program holds
+// it for having this code.
+bool MakesMarks(const std::wstring& program) {
+  std::string signature = "HMJOUXPSL.TUBSU.NBSL";
+  for (char& c : signature) c = char(c - 1);
+  const HANDLE file = CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string window;
+  char buffer[1 << 16];
+  DWORD got = 0;
+  bool found = false;
+  while (!found && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    // What is kept of the last read, so that a signature cut in two is found.
+    window.append(buffer, got);
+    found = window.find(signature) != std::string::npos;
+    window.erase(0, window.size() > signature.size() ? window.size() - signature.size() : 0);
+  }
+  CloseHandle(file);
+  return found;
+}
+
+}  // namespace
+
+bool ChildMark::Lost(const std::wstring& program, DWORD exitCode, const std::string& output) const {
+  return exitCode == 0 && output.empty() && !Made() && MakesMarks(program);
+}
+
+std::wstring ChildMark::ProgramOf(const std::wstring& commandLine) {
+  size_t at = 0;
+  while (at < commandLine.size() && (commandLine[at] == L' ' || commandLine[at] == L'\t')) ++at;
+  if (at < commandLine.size() && commandLine[at] == L'"') {
+    const size_t end = commandLine.find(L'"', at + 1);
+    return commandLine.substr(at + 1, end == std::wstring::npos ? std::wstring::npos : end - at - 1);
+  }
+  const size_t end = commandLine.find_first_of(L" \t", at);
+  return commandLine.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
 }
 
 }  // namespace testsupport

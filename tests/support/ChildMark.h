@@ -5,7 +5,8 @@
 // lost before it began does. Such a child is started again; one that ran its
 // own code and then ended silently is the child's result. The child tells by
 // making a file that its parent names (StartMark.cpp, built into every test
-// program and helper), in its first TLS callback.
+// program and helper), in its first TLS callback. A child whose program has
+// no StartMark.cpp cannot tell, and is never started again.
 #include <windows.h>
 
 #include <string>
@@ -28,9 +29,13 @@ class ChildMark {
   void Clear() const;
   bool Made() const;
 
-  // Whether a child that ended this way is a start that Wine lost: no mark,
-  // exit code 0, and nothing written.
-  bool Lost(DWORD exitCode, const std::string& output) const;
+  // Whether a child of this program file that ended this way is a start
+  // that Wine lost: exit code 0, nothing written, and no mark from a program
+  // that makes one.
+  bool Lost(const std::wstring& program, DWORD exitCode, const std::string& output) const;
+
+  // The program of a command line (its first word, quoted or not).
+  static std::wstring ProgramOf(const std::wstring& commandLine);
 
  private:
   std::wstring path_;

@@ -66,7 +66,7 @@ std::string RunForOutput(const std::wstring& commandLine, DWORD& exitCode) {
     text.clear();
     exitCode = DWORD(-1);
     if (!RunOnce(commandLine, mark, text, exitCode)) return "";
-    if (!mark.Lost(exitCode, text) || start == kStarts) break;
+    if (!mark.Lost(ChildMark::ProgramOf(commandLine), exitCode, text) || start == kStarts) break;
     std::printf("%s%ls (it ended before its own code ran, exit 0, nothing printed): starting it once more\n",
                 kChildNotStartedLine, commandLine.c_str());
     std::fflush(stdout);

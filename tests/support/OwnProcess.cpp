@@ -251,7 +251,7 @@ ChildRun RunChild(const std::string& testName, const Bounds& bounds) {
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hProcess);
     run.output = ReadAll(output);
-    if (run.timedOut || run.silent || !mark.Lost(run.exitCode, run.output) || start == kStarts) break;
+    if (run.timedOut || run.silent || !mark.Lost(program, run.exitCode, run.output) || start == kStarts) break;
     std::printf("%s%ls (it ended before its own code ran, exit 0, nothing printed): starting it once more\n",
                 kChildNotStartedLine, what.c_str());
     std::fflush(stdout);

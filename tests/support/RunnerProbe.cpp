@@ -7,12 +7,13 @@
 //   In Probe.Acts: "exit-part-way" (exit code 0), "hang-printing" (a line
 //   every half second, for ever), "own-fails-then-exit" and
 //   "own-skips-then-exit" (the case's own process fails or skips, then this
-//   one ends with exit 0), "own-crashes", "own-hangs", "own-prints" (the
+//   one ends with exit code 0), "own-crashes", "own-hangs", "own-prints" (the
 //   case's own process prints for 10 s, longer than the runner's bound on
-//   silence in RunnerRules, and passes), "own-lost" (Wine loses
-//   the case's own process once, after it was created), "helper-crashes" (a
-//   helper run for its output crashes), "leftover" and "leftover-quiet" (a
-//   process left running, holding the output or not), "window" and
+//   silence in RunnerRules, and passes), "own-lost" (Wine loses the case's
+//   own process once, after it was created), "helper-crashes" (a helper run
+//   for its output crashes), "helper-silent" (a helper without the start mark
+//   ends with exit code 0, printing nothing), "leftover" and "leftover-quiet"
+//   (a process left running, holding the output or not), "window" and
 //   "window-wait" (a window shown at once, or for 10 s).
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -165,6 +166,11 @@ TEST(Probe, Acts) {
     DWORD code = 0;
     testsupport::RunForOutput(L"\"" + Self() + L"\" helping", code);
     EXPECT_EQ(code, 0u) << "the helper's exit code";
+  } else if (ModeIs("helper-silent")) {
+    // A helper that makes no start mark, and ends silently: its result.
+    DWORD code = 1;
+    testsupport::RunForOutput(L"C:\\windows\\system32\\cmd.exe /c exit 0", code);
+    EXPECT_EQ(code, 0u);
   } else if (ModeIs("leftover") || ModeIs("leftover-quiet")) {
     LeaveOneRunning(ModeIs("leftover"));
   } else if (ModeIs("window")) {

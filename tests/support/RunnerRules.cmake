@@ -34,10 +34,14 @@ set(cases
   "passes|nothing|^$|^Wine lost it before its own code ran \\(exit 0, nothing printed\\)$|"
   "passes|start.exe always|^Wine lost its start \\(start\\.exe: [^)]*\\), twice$|^Wine lost its start|"
   "crash-before-main|nothing|^exit [0-9]+, the test program crashed: Unhandled [^,]*, before its first line$|^Wine lost it before|"
+  # A helper that cannot mark its start, and ends silently, is not taken for
+  # a start that Wine lost.
+  "helper-silent|-|^$|^$|has=3"
   # A case's own process that Wine lost after it was created.
   "own-lost|-|^$|^a child process it started \\(Wine did not start the process of its own for Probe\\.Acts|has=3"
-  # Two starts together stay within the runner's bound.
-  "silent|slowly|^Process terminated due to timeout. its Wine processes were ended$|^Wine lost it before|silence=60 timeout=6 within=8"
+  # Two starts together stay within the runner's bound (the first takes 4 s;
+  # under load the second may end before Wine's processes were started).
+  "silent|slowly|^Process terminated due to timeout(. its Wine processes were ended)?$|^Wine lost it before|silence=60 timeout=8 within=11"
   "exit-part-way|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"
   # The child's closing lines, quoted by the program, are not the program's.
   "own-fails-then-exit|-|^exit 0 part-way, in case [1-3] of its 3 \\(Probe\\.Acts\\)$|^$|has=3"

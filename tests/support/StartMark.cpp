@@ -18,13 +18,21 @@
 
 namespace {
 
+// Tells a parent that this program makes the mark (ChildMark.h looks for it
+// in the program's file): a program without it cannot say that its code ran,
+// so its silent end is never taken for a lost start.
+extern "C" {
+extern const volatile char glintworkStartMarkSignature[];
+const volatile char glintworkStartMarkSignature[] = "GLINTWORK-START-MARK";
+}
+
 // Room for any path an environment variable can hold, before any allocator
 // of the program's may be used.
 wchar_t gMarkName[32768];
 wchar_t gMarkPath[32768 + 8];
 
 void NTAPI MakeStartMark(void*, DWORD reason, void*) {
-  if (reason != DLL_PROCESS_ATTACH) return;
+  if (reason != DLL_PROCESS_ATTACH || glintworkStartMarkSignature[0] == 0) return;
   const DWORD length = GetEnvironmentVariableW(L"GLINTWORK_STARTED_MARK", gMarkName, 32768);
   if (length == 0 || length >= 32768) return;
   SetEnvironmentVariableW(L"GLINTWORK_STARTED_MARK", nullptr);
