@@ -62,7 +62,9 @@ set(cases
   # started (fresh) serves the next program.
   "hang-printing|-|^a hang: case Probe\\.Acts ran 6 s. its Wine processes were ended$|^$|silence=3 case=6 within=20 slot=hang fresh=1"
   "window|-|^$|^$|slot=hang"
-  # A slot whose X server died is made anew.
+  # A slot whose X server died is made anew (after a first program, the
+  # slot's first use in the run, which starts its services).
+  "window|-|^$|^$|slot=services"
   "window|-|^$|^$|slot=services kill=before"
   "window-wait|-|^the slot's display died \\(:[0-9]+\\). its cases' results do not count$|^$|slot=services kill=during"
   "window|-|^$|^$|slot=services"
@@ -250,7 +252,7 @@ function(check row n)
   string(REGEX MATCHALL "\t" tabs "${result}")
   list(LENGTH tabs tabs)
   set(wrong "")
-  if(tabs LESS 12)
+  if(tabs LESS 11)
     set(wrong "no result line: ${result}")
   else()
     field(8 again)
