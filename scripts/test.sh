@@ -95,6 +95,10 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' -v ctestList="$all/ctest
     if ($4 == "?") unknown[row, col] = 1
     else if ($4 == "-") plain[row, col] = 1
     else { cases[row, col] += $4; ran += $4; passed += $5; skipped += $6; failed += $7 }
+    # The cases of its own list ("Running N tests"), where it ran fewer.
+    if ($13 ~ /^[0-9]+$/) { has[row, col] += $13; if ($4 == "?" || $4 + 0 < $13 + 0) short[row, col] = 1 }
+    if ($14 ~ /^[0-9.]+$/ && $14 + 0 > silence + 0) { silence = $14; silenceIn = entry; silenceBound = $17 }
+    if ($15 ~ /^[0-9.]+$/ && $15 + 0 > longcase + 0) { longcase = $15; caseName = $16; caseIn = entry; caseBound = $18 }
     seed = ($8 == "-") ? "" : ", seed " $8
     if ($9 != "") again = again "  " entry seed ": " $9 "\n"
     if ($11 != "" || ($7 != "?" && $7 != "-" && $7 != 0)) {
@@ -112,7 +116,7 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' -v ctestList="$all/ctest
       nfailed++
     }
     if (nrows > 0) {
-      printf "\nCases each test program ran, by architecture (ran: not a GoogleTest program):\n"
+      printf "\nCases each test program ran, by architecture (ran: not a GoogleTest program; ran/has: it ran fewer than its own list has):\n"
       printf "  %-36s", "program"
       for (c = 1; c <= ncols; c++) printf " %7s", cols[c]
       printf "\n"
@@ -120,7 +124,9 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' -v ctestList="$all/ctest
         printf "  %-36s", rows[r]
         for (c = 1; c <= ncols; c++) {
           key = rows[r] SUBSEP cols[c]
-          printf " %7s", (key in unknown) ? "?" : (key in cases) ? cases[key] : (key in plain) ? "ran" : "-"
+          cell = (key in unknown) ? "?" : (key in cases) ? cases[key] : (key in plain) ? "ran" : "-"
+          if (key in short) cell = cell "/" has[key]
+          printf " %7s", cell
         }
         printf "\n"
       }
@@ -130,6 +136,9 @@ done | LC_ALL=C sort -t $'\t' -k2,2 -k1,1r | awk -F'\t' -v ctestList="$all/ctest
     printf "%s", failures
     printf "Started again because Wine lost the start (of the program, or of a child process it started): %s\n", again == "" ? "none" : ""
     printf "%s", again
+    if (silence != "")
+      printf "Longest silence: %s s (%s), of the %s s bound; longest case: %s s (%s in %s), of the %s s bound\n",
+             silence, silenceIn, silenceBound, longcase, caseName, caseIn, caseBound
   }' "$all/ctest-failed.txt" -
 awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* sec$/ { n++; s += $(NF - 1) }
      END { if (n) printf "Summed test time: %.0f s in %d entries\n", s, n }' "$all/ctest.log"

@@ -87,17 +87,46 @@ wine_env_no_crash_debugger() {
 }
 
 # An X server of its own in DIR (its pid in DIR/xvfb.pid), in a session of
-# its own and holding none of the caller's pipes; sets DISPLAY.
+# its own and holding none of the caller's pipes; sets DISPLAY. It is the
+# child of no process of the caller's (setsid -f forks, and its parent ends at
+# once): whatever ends the caller's processes (CMake's execute_process, at its
+# timeout, ends a command's children and theirs) leaves it running.
 wine_env_xvfb() {
   local dir="$1"
   local fdfile="$dir/xvfb.display"
-  rm -f "$fdfile"
-  setsid Xvfb -displayfd 3 -screen 0 "${GLINTWORK_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp \
-    3>"$fdfile" </dev/null >/dev/null 2>&1 &
-  echo $! > "$dir/xvfb.pid"
-  for _ in $(seq 200); do [ -s "$fdfile" ] && break; sleep 0.025; done
-  [ -s "$fdfile" ] || { echo "Xvfb did not start" >&2; return 1; }
+  rm -f "$fdfile" "$dir/xvfb.pid"
+  setsid -f sh -c 'echo $$ > "$1.new" && mv "$1.new" "$1" && exec Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp' \
+    sh "$dir/xvfb.pid" "${GLINTWORK_XVFB_SCREEN:-1600x1000x24}" 3>"$fdfile" </dev/null >/dev/null 2>&1
+  for _ in $(seq 200); do [ -s "$fdfile" ] && [ -s "$dir/xvfb.pid" ] && break; sleep 0.025; done
+  [ -s "$fdfile" ] && [ -s "$dir/xvfb.pid" ] || { echo "Xvfb did not start" >&2; return 1; }
   DISPLAY=":$(cat "$fdfile")"
+}
+
+# Whether process PID runs (an ended one that no one has reaped is a zombie),
+# and, given NAME, whether its name starts so (a pid that was used again is
+# another program's). Builtins alone: it is asked before every entry.
+wine_env_running() {
+  local pid="$1" name="${2:-}" stat comm
+  [ -n "$pid" ] || return 1
+  { read -r stat < "/proc/$pid/stat"; } 2>/dev/null || return 1
+  stat="${stat##*) }"
+  case "${stat%% *}" in Z|X|"") return 1 ;; esac
+  [ -z "$name" ] && return 0
+  { read -r comm < "/proc/$pid/comm"; } 2>/dev/null || return 1
+  case "$comm" in "$name"*) return 0 ;; esac
+  return 1
+}
+
+# The pid of the wineserver of PREFIX, if one runs: the server works in a
+# folder named for the prefix's device and inode.
+wine_env_server_pid() {
+  local prefix="$1" dev ino want pid
+  read -r dev ino < <(stat -c '%d %i' "$prefix" 2>/dev/null) || return 1
+  want="$(printf 'server-%x-%x' "$dev" "$ino")"
+  for pid in $(pgrep -x 'wineserver(32|64)?'); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in */"$want") wine_env_running "$pid" && echo "$pid" && return 0 ;; esac
+  done
+  return 1
 }
 
 # Ends the X server that wine_env_xvfb started in DIR, if it still runs: the
@@ -182,8 +211,14 @@ wine_env_slot() {
   local dpi="$1" id="$2"
   local dir="$GLINTWORK_WINE_ROOT/slot/dpi$dpi-$id"
   local prefix="$dir/wineprefix"
-  if [ "$(cat "$dir/run" 2>/dev/null)" != "$GLINTWORK_WINE_RUN" ]; then
+  wine_slot_dir="$dir"
+  # Made anew when this run has not used it yet, or when its X server or
+  # its wineserver has died since (a slot's services are the slot's, and an
+  # entry that ends leaves them running; one that dies of itself must not
+  # fail every later entry in the slot).
+  if [ "$(cat "$dir/run" 2>/dev/null)" != "$GLINTWORK_WINE_RUN" ] || ! wine_env_slot_running "$dir"; then
     mkdir -p "$dir"
+    rm -f "$dir/run"
     if ! wine_env_slot_start "$dpi" "$dir" >"$dir/setup.log" 2>&1; then
       echo "wine-env.sh: the Wine slot $dir could not be set up:" >&2
       cat "$dir/setup.log" >&2
@@ -193,6 +228,16 @@ wine_env_slot() {
   fi
   export WINEPREFIX="$prefix"
   if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then export DISPLAY="$(cat "$dir/display")"; fi
+}
+
+# Whether the services of the slot in DIR still run: its X server and its
+# wineserver (their pids in DIR/xvfb.pid and DIR/server.pid).
+wine_env_slot_running() {
+  local dir="$1" pid
+  if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
+    { read -r pid < "$dir/xvfb.pid"; } 2>/dev/null && wine_env_running "$pid" Xvfb || return 1
+  fi
+  { read -r pid < "$dir/server.pid"; } 2>/dev/null && wine_env_running "$pid" wineserver
 }
 
 wine_env_slot_start() {
@@ -214,6 +259,14 @@ wine_env_slot_start() {
   # A slot kept from a run before the debugger was turned off.
   wine_env_no_crash_debugger "$prefix"
   WINEPREFIX="$prefix" setsid -w wineserver -p </dev/null || return 1
+  # The server it left running, once it has settled in its folder.
+  rm -f "$dir/server.pid"
+  local try
+  for try in $(seq 100); do
+    wine_env_server_pid "$prefix" > "$dir/server.pid" && break
+    sleep 0.02
+  done
+  [ -s "$dir/server.pid" ] || { echo "no wineserver of $prefix runs" >&2; return 1; }
   WINEPREFIX="$prefix" setsid -w wine cmd /c exit </dev/null || true
 }
 

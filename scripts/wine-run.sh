@@ -8,6 +8,33 @@ if [ -z "${WINEPREFIX:-}" ]; then
   exit 2
 fi
 source "$(dirname "$0")/wine-env.sh"
+# A one-case entry of `scripts/test.sh --each` (GLINTWORK_ONE_CASE=<entry>,
+# from tests/CMakeLists.txt): CTest starts `wine-run.sh <program>
+# --gtest_filter=<case> ...`, and the entry runs through the runner, by the
+# rules of the whole programs (tests/support/RunProgram.cmake, ONE_CASE),
+# which runs the program through this script again. The filter names the case
+# as it stands; GoogleTest's filter has no escapes, so each character of the
+# name that the filter would read ('-', '*', ':', '?', ' ') is given as '?',
+# which matches it and nothing that differs elsewhere.
+if [ -n "${GLINTWORK_ONE_CASE:-}" ]; then
+  entry="$GLINTWORK_ONE_CASE"
+  unset GLINTWORK_ONE_CASE
+  IFS='|' read -r cmake runner <<<"$GLINTWORK_ONE_CASE_RUN"
+  IFS='|' read -r timeout silence case_limit <<<"$GLINTWORK_ONE_CASE_BOUNDS"
+  program="$1"
+  shift
+  args=()
+  for arg; do
+    case "$arg" in
+      --gtest_filter=*) arg="--gtest_filter=$(printf '%s' "${arg#--gtest_filter=}" | LC_ALL=C sed 's|[^A-Za-z0-9_./]|?|g')" ;;
+    esac
+    args+=("$arg")
+  done
+  list="$(IFS=';'; printf '%s' "${args[*]}")"
+  exec "$cmake" "-DPROGRAM=$program" "-DARGS=$list" -DONE_CASE=1 "-DEMULATOR=$0" "-DENTRY=$entry" \
+    "-DROW=$GLINTWORK_ONE_CASE_ROW" "-DCOLUMN=$GLINTWORK_ONE_CASE_COLUMN" "-DRESULTS=$GLINTWORK_ONE_CASE_RESULTS" \
+    "-DTIMEOUT=$timeout" "-DSILENCE=$silence" "-DCASE=$case_limit" -P "$runner"
+fi
 # A test that holds a CTest resource slot (resource "wine<dpi>", given by
 # scripts/test.sh's resource file) runs in that slot's prefix, server and
 # display. Without one, GLINTWORK_WINE_DPI picks the run's prefix at that
@@ -30,28 +57,23 @@ elif [ -n "${GLINTWORK_WINE_DPI:-}" ] && [ "$GLINTWORK_WINE_DPI" != 96 ]; then
   fi
   export WINEPREFIX="$dpi_prefix"
 fi
-# A one-case entry of `scripts/test.sh --each` names its case in
-# --gtest_filter as it stands; GoogleTest's filter has no escapes, so each
-# character of the name that the filter would read ('-', '*', ':', '?', ' ')
-# is given as '?', which matches it and nothing that differs elsewhere.
-if [ -n "${GLINTWORK_ONE_CASE:-}" ]; then
-  args=()
-  for arg; do
-    case "$arg" in
-      --gtest_filter=*) arg="--gtest_filter=$(printf '%s' "${arg#--gtest_filter=}" | LC_ALL=C sed 's|[^A-Za-z0-9_./]|?|g')" ;;
-    esac
-    args+=("$arg")
-  done
-  set -- "${args[@]}"
-fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # GLINTWORK_SILENCE_LIMIT=<s> (tests/support/RunProgram.cmake): a program that
-# prints nothing for that long is a hang, and its Wine processes are ended
-# (scripts/wine-watch.py). The prefix's slot is set up before the watch starts.
+# prints nothing for that long, or (GLINTWORK_CASE_LIMIT=<s>) that spends that
+# long in one case or between cases, is a hang, and its Wine processes are
+# ended; so are the processes it leaves running when it ends
+# (scripts/wine-watch.py). GLINTWORK_WATCH_GROUP and GLINTWORK_WATCH_STATS
+# name the files that get the group's id and the run's longest silence and
+# case. The prefix's slot is set up before the watch starts, and the watch
+# tells when the slot's display died while the program ran.
 if [ -n "${GLINTWORK_SILENCE_LIMIT:-}" ]; then
-  limit="$GLINTWORK_SILENCE_LIMIT"
-  unset GLINTWORK_SILENCE_LIMIT
-  exec python3 "$(dirname "$0")/wine-watch.py" "$limit" wine "$@"
+  watch=(--silence "$GLINTWORK_SILENCE_LIMIT")
+  [ -z "${GLINTWORK_CASE_LIMIT:-}" ] || watch+=(--case "$GLINTWORK_CASE_LIMIT")
+  [ -z "${wine_slot_dir:-}" ] || [ -n "${GLINTWORK_USE_DISPLAY:-}" ] || watch+=(--slot "$wine_slot_dir")
+  [ -z "${GLINTWORK_WATCH_GROUP:-}" ] || watch+=(--group-file "$GLINTWORK_WATCH_GROUP")
+  [ -z "${GLINTWORK_WATCH_STATS:-}" ] || watch+=(--stats "$GLINTWORK_WATCH_STATS")
+  unset GLINTWORK_SILENCE_LIMIT GLINTWORK_CASE_LIMIT GLINTWORK_WATCH_GROUP GLINTWORK_WATCH_STATS
+  exec python3 "$(dirname "$0")/wine-watch.py" "${watch[@]}" wine "$@"
 fi
 exec wine "$@"

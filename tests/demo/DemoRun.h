@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "ChildReport.h"
+#include "ChildStart.h"
 #include "Picture.h"
 #include "SettingsFiles.h"
 #include "StandInHost.h"
@@ -55,10 +57,12 @@ class DemoRun : public ::testing::Test {
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring command = L"\"" + testhost::ProgramFolder() + L"glintwork_demo.exe\" --shots \"" + folder_ + L"\"";
     PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    DWORD error = 0;
+    const bool started =
+        testsupport::StartChild(L"the demo", nullptr, command.data(), true, 0, nullptr, si, pi, error);
     CloseHandle(output);
     if (!started) {
-      ADD_FAILURE() << "could not start the demo, error " << GetLastError();
+      ADD_FAILURE() << "could not start the demo, error " << error;
       return ~0u;
     }
     DWORD code = ~0u;
@@ -67,6 +71,7 @@ class DemoRun : public ::testing::Test {
       ADD_FAILURE() << "the demo did not finish within 60 s";
     }
     GetExitCodeProcess(pi.hProcess, &code);
+    testsupport::ReportCrash(L"the demo (" + command + L")", code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     output_ = ReadAll(outputFile);

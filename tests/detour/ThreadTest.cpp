@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #include "CodeArena.h"
@@ -261,6 +262,12 @@ TEST(ThreadTest, ThousandsOfRoundsWhileEnlistedThreadsRunTheTarget) {
       auto* detour = reinterpret_cast<PVOID>(AddThousand);
       attach ? DetourAttach(pointer, detour) : DetourDetach(pointer, detour);
       if (DetourTransactionCommit() != NO_ERROR) ++failedCommits;
+    }
+    // On a slow machine the rounds take a minute: a line now and then shows
+    // the runner that the case is at work (support/RunProgram.cmake).
+    if ((round + 1) % 250 == 0) {
+      std::printf("round %d of %d\n", round + 1, kRounds);
+      std::fflush(stdout);
     }
   }
   stopCallers();

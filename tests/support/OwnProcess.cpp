@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ChildMark.h"
+#include "ChildReport.h"
 #include "ChildStart.h"
 
 namespace testsupport {
@@ -115,15 +117,78 @@ std::string ReadAll(HANDLE file) {
   return text;
 }
 
+// The bounds on a child: at most this long in all (the caller's), and under
+// the runner, which ends a program silent for a while or long in one case
+// (tests/support/RunProgram.cmake), the bounds it gives for a case's own
+// process: "<silent ms> <total ms>", each short of its own, so that this
+// process reports the child, output and all, and goes on with its other
+// cases before the runner would end it.
+struct Bounds {
+  DWORD totalMs;
+  DWORD silentMs;  // INFINITE: none
+};
+
+Bounds ChildBounds(DWORD timeoutMs) {
+  Bounds bounds{timeoutMs, INFINITE};
+  wchar_t text[64] = L"";
+  const DWORD length = GetEnvironmentVariableW(L"GLINTWORK_OWN_PROCESS_BOUNDS", text, 64);
+  unsigned long silent = 0, total = 0;
+  if (length > 0 && length < 64 && std::swscanf(text, L"%lu %lu", &silent, &total) == 2) {
+    if (silent > 0) bounds.silentMs = static_cast<DWORD>(silent);
+    if (total > 0 && total < bounds.totalMs) bounds.totalMs = static_cast<DWORD>(total);
+  }
+  return bounds;
+}
+
 struct ChildRun {
   bool started = false;
-  bool timedOut = false;
+  bool timedOut = false;  // past the bound in all
+  bool silent = false;    // past the bound on silence
   DWORD exitCode = 0;
   DWORD startError = 0;
   std::string output;
 };
 
-ChildRun RunChild(const std::string& testName, DWORD timeoutMs) {
+// Waits for the child, within the bounds; the child's output file grows as
+// it prints. A child that prints now and then for longer than this process
+// may be silent is told of in a quoted line of progress, so that this
+// process is not taken for silent while its case prints.
+void Wait(const std::string& testName, HANDLE process, HANDLE output, const Bounds& bounds, ChildRun& run) {
+  const ULONGLONG started = GetTickCount64();
+  ULONGLONG lastGrowth = started;
+  ULONGLONG lastSaid = started;
+  LARGE_INTEGER lastSize{};
+  for (;;) {
+    if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) return;
+    const ULONGLONG now = GetTickCount64();
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(output, &size) && size.QuadPart != lastSize.QuadPart) {
+      lastSize = size;
+      lastGrowth = now;
+    }
+    // Printing still: it grew in the later half of the time since the last
+    // such line (not only at its start, when GoogleTest names the case).
+    if (bounds.silentMs != INFINITE && now - lastSaid >= bounds.silentMs / 2 &&
+        lastGrowth - lastSaid >= (now - lastSaid) / 2) {
+      std::printf("%s(%s, in its own process: printing, %.0f s)\n", kQuotedLine, testName.c_str(),
+                  (now - started) / 1000.0);
+      std::fflush(stdout);
+      lastSaid = now;
+    }
+    if (now - started >= bounds.totalMs) {
+      run.timedOut = true;
+    } else if (bounds.silentMs != INFINITE && now - lastGrowth >= bounds.silentMs) {
+      run.silent = true;
+    } else {
+      continue;
+    }
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10 * 1000);
+    return;
+  }
+}
+
+ChildRun RunChild(const std::string& testName, const Bounds& bounds) {
   ChildRun run;
   wchar_t program[MAX_PATH * 4];
   const DWORD length = GetModuleFileNameW(nullptr, program, static_cast<DWORD>(std::size(program)));
@@ -155,9 +220,9 @@ ChildRun RunChild(const std::string& testName, DWORD timeoutMs) {
   std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=" + Widen(OwnProcessFilter(testName)) +
                          L" --gtest_color=no";
   if (GTEST_FLAG_GET(also_run_disabled_tests)) command += L" --gtest_also_run_disabled_tests";
-  std::vector<wchar_t> commandLine(command.begin(), command.end());
-  commandLine.push_back(L'\0');
-  std::vector<wchar_t> environment = ChildEnvironment(Widen(testName));
+  const ChildMark mark;
+  std::vector<wchar_t> environment = mark.Environment(ChildEnvironment(Widen(testName)).data());
+  const std::wstring what = L"the process of its own for " + Widen(testName);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -165,21 +230,31 @@ ChildRun RunChild(const std::string& testName, DWORD timeoutMs) {
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = output;
-  PROCESS_INFORMATION process{};
-  std::fflush(stdout);
-  std::fflush(stderr);
-  run.started = StartChild(L"the process of its own for " + Widen(testName), program, commandLine.data(), true,
-                           CREATE_UNICODE_ENVIRONMENT, environment.data(), startup, process, run.startError);
-  if (run.started) {
+  // A child that Wine lost after it was created is started again, as one
+  // that it did not create (ChildStart.h), twice at most.
+  constexpr int kStarts = 3;
+  for (int start = 1; start <= kStarts; ++start) {
+    std::vector<wchar_t> commandLine(command.begin(), command.end());
+    commandLine.push_back(L'\0');
+    PROCESS_INFORMATION process{};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    mark.Clear();
+    SetFilePointer(output, 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(output);
+    run = ChildRun{};
+    run.started = StartChild(what, program, commandLine.data(), true, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                             startup, process, run.startError);
+    if (!run.started) break;
     CloseHandle(process.hThread);
-    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-      run.timedOut = true;
-      TerminateProcess(process.hProcess, 1);
-      WaitForSingleObject(process.hProcess, 10 * 1000);
-    }
+    Wait(testName, process.hProcess, output, bounds, run);
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hProcess);
     run.output = ReadAll(output);
+    if (run.timedOut || run.silent || !mark.Lost(program, run.exitCode, run.output) || start == kStarts) break;
+    std::printf("%s%ls (it ended before its own code ran, exit 0, nothing printed): starting it once more\n",
+                kChildNotStartedLine, what.c_str());
+    std::fflush(stdout);
   }
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   CloseHandle(output);
@@ -198,47 +273,29 @@ bool HasLine(const std::string& text, const std::string& line) {
   return false;
 }
 
-// What ended the child, when a crash did: an exception code.
-std::string ExceptionName(DWORD code) {
-  struct Known {
-    DWORD code;
-    const char* name;
-  };
-  static const Known kKnown[] = {
-      {0xC0000005, "access violation"},         {0xC0000006, "in-page error"},
-      {0xC000001D, "illegal instruction"},      {0xC0000025, "noncontinuable exception"},
-      {0xC000008C, "array bounds exceeded"},    {0xC000008E, "floating-point division by zero"},
-      {0xC0000094, "integer division by zero"}, {0xC0000095, "integer overflow"},
-      {0xC0000096, "privileged instruction"},   {0xC00000FD, "stack overflow"},
-      {0xC0000374, "heap corruption"},          {0xC0000409, "stack buffer overrun"},
-      {0x80000003, "breakpoint"},               {0x80000002, "misaligned data"},
-  };
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
-  for (const Known& known : kKnown)
-    if (known.code == code) return std::string(hex) + " (" + known.name + ")";
-  // Any other status of error severity is an exception's too; an exit code
-  // a program gives itself is small, or -1.
-  if ((code & 0xF0000000) == 0xC0000000) return hex;
-  return "";
-}
-
-// The child's verdict, as GoogleTest's own lines for the test put it.
-void Report(const std::string& testName, const ChildRun& run, DWORD timeoutMs) {
+// The child's verdict, as GoogleTest's own lines for the test put it. The
+// child's output is quoted (ChildReport.h): its lines are not this program's.
+void Report(const std::string& testName, const ChildRun& run, const Bounds& bounds) {
   if (!run.started) {
     ADD_FAILURE() << "could not start " << testName << " in a process of its own: error " << run.startError;
     return;
   }
-  if (run.timedOut) {
-    ADD_FAILURE() << testName << " did not end within " << timeoutMs / 1000.0
-                  << " s in its own process and was ended; its output:\n"
-                  << run.output;
+  if (run.timedOut || run.silent) {
+    if (run.timedOut)
+      ADD_FAILURE() << testName << " did not end within " << bounds.totalMs / 1000.0
+                    << " s in its own process and was ended; its output:\n"
+                    << Quoted(run.output);
+    else
+      ADD_FAILURE() << testName << " printed nothing for " << bounds.silentMs / 1000.0
+                    << " s in its own process and was ended; its output:\n"
+                    << Quoted(run.output);
     return;
   }
   const std::string exception = ExceptionName(run.exitCode);
   if (!exception.empty()) {
+    ReportCrash(L"the process of its own for " + Widen(testName), run.exitCode);
     ADD_FAILURE() << testName << " ended with exception " << exception << " in its own process; its output:\n"
-                  << run.output;
+                  << Quoted(run.output);
     return;
   }
   // Exactly this test ran there (a filter cannot say more than a pattern, so
@@ -250,18 +307,18 @@ void Report(const std::string& testName, const ChildRun& run, DWORD timeoutMs) {
   if (run.exitCode == 0 && passed) return;
   if (run.exitCode == 0 && skipped) {
     // GTEST_SKIP returns from the function it is in: a lambda of its own.
-    [&] { GTEST_SKIP() << "skipped in its own process; its output:\n" << run.output; }();
+    [&] { GTEST_SKIP() << "skipped in its own process; its output:\n" << Quoted(run.output); }();
     return;
   }
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(run.exitCode));
   if (!ran) {
     ADD_FAILURE() << testName << " did not run alone in its own process (exit code " << code << "); its output:\n"
-                  << run.output;
+                  << Quoted(run.output);
     return;
   }
   ADD_FAILURE() << testName << " failed in its own process (exit code " << code << "); its output:\n"
-                << run.output;
+                << Quoted(run.output);
 }
 
 }  // namespace
@@ -322,8 +379,9 @@ bool RanInOwnProcess(OwnProcessWhen when, DWORD timeoutMs) {
                   << "that a test filter cannot name from" << list;
     return true;
   }
-  const ChildRun run = RunChild(name, timeoutMs);
-  Report(name, run, timeoutMs);
+  const Bounds bounds = ChildBounds(timeoutMs);
+  const ChildRun run = RunChild(name, bounds);
+  Report(name, run, bounds);
   return true;
 }
 

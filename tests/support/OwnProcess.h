@@ -16,7 +16,9 @@
 // is to run, the macro does nothing: in the child, and in a process that runs
 // this one test alone (CTest starts one process per test), which needs no
 // second process. A child that crashes fails the test at once with the
-// exception's code (under Wine the test prefix has no crash debugger to hold it).
+// exception's code (under Wine the test prefix has no crash debugger to hold it),
+// and is named as the process that crashed. A child that Wine lost after it
+// was created (ChildMark.h) is started again.
 //
 // A fixture whose SetUp does what the parent must not (loads the DLL, installs
 // the hook) starts its SetUp with the macro too; the child is started once per
@@ -27,7 +29,10 @@
 
 namespace testsupport {
 
-// How long the child may take before it is ended and the test fails.
+// How long the child may take before it is ended and the test fails. Under
+// the runner the child's bounds are the runner's, less a margin
+// (GLINTWORK_OWN_PROCESS_BOUNDS), when they are shorter: the child is ended
+// and reported here before the runner would end this whole program.
 constexpr DWORD kOwnProcessTimeoutMs = 180 * 1000;
 
 // When a child is started: unless this process runs the test alone (what
