@@ -113,7 +113,8 @@ Mount::~Mount() {
   DeleteFileW(beat_.c_str());
 }
 
-std::unique_ptr<Mount> Mount::Tmpfs(const std::wstring& folder, size_t bytes, Answer& answer) {
+std::unique_ptr<Mount> Mount::Make(const std::wstring& folder, const std::string& kind, const std::string& size,
+                                   Answer& answer) {
   const std::wstring beat = BeatFile();
   testsupport::WriteFile(beat, "beat");
   const std::string unixFolder = UnixPath(folder);
@@ -121,22 +122,20 @@ std::unique_ptr<Mount> Mount::Tmpfs(const std::wstring& folder, size_t bytes, An
     answer = Answer{"cannot mount: not under Wine"};
     return nullptr;
   }
-  answer = Run({"tmpfs", unixFolder, std::to_string(bytes), UnixPath(beat)});
+  std::vector<std::string> arguments{kind, unixFolder};
+  if (!size.empty()) arguments.push_back(size);
+  arguments.push_back(UnixPath(beat));
+  answer = Run(arguments);
   if (!answer.ok()) return nullptr;
   return std::unique_ptr<Mount>(new Mount(unixFolder, beat));
 }
 
+std::unique_ptr<Mount> Mount::Tmpfs(const std::wstring& folder, size_t bytes, Answer& answer) {
+  return Make(folder, "tmpfs", std::to_string(bytes), answer);
+}
+
 std::unique_ptr<Mount> Mount::ReadOnly(const std::wstring& folder, Answer& answer) {
-  const std::wstring beat = BeatFile();
-  testsupport::WriteFile(beat, "beat");
-  const std::string unixFolder = UnixPath(folder);
-  if (unixFolder.empty()) {
-    answer = Answer{"cannot mount: not under Wine"};
-    return nullptr;
-  }
-  answer = Run({"readonly", unixFolder, UnixPath(beat)});
-  if (!answer.ok()) return nullptr;
-  return std::unique_ptr<Mount>(new Mount(unixFolder, beat));
+  return Make(folder, "readonly", "", answer);
 }
 
 Answer Mount::Resize(size_t bytes) const { return Run({"resize", unixFolder_, std::to_string(bytes)}); }

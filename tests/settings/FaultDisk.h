@@ -42,6 +42,10 @@ class Mount {
  private:
   Mount(std::string unixFolder, std::wstring beat);
   static std::wstring BeatFile();
+  // Has fault-disk.sh make a mount of `kind` over `folder` (`size`, when
+  // given, its size in bytes), watched through a beat file of its own.
+  static std::unique_ptr<Mount> Make(const std::wstring& folder, const std::string& kind, const std::string& size,
+                                     Answer& answer);
   std::string unixFolder_;
   std::wstring beat_;
   void* stop_;

@@ -59,20 +59,10 @@ class FaultTest : public ::testing::Test {
   static bool Stopped() { return ::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure(); }
 
   static std::string Run(Arch arch, const std::wstring& arguments) {
-    DWORD code = 0;
-    const std::string report = sharetest::RunHelper(arch, arguments, code);
-    EXPECT_EQ(code, 0u) << report;
-    return report;
+    return sharetest::RunHelperToItsEnd(arch, arguments);
   }
-  static std::string Finish(HelperRun& run) {
-    DWORD code = 0;
-    const std::string report = run.Finish(code);
-    EXPECT_EQ(code, 0u) << report;
-    return report;
-  }
-  static std::string FileProblem(const Settings& expected) {
-    return settingstest::CompareSections(sharetest::SettingsFileText(), expected);
-  }
+  static std::string Finish(HelperRun& run) { return sharetest::FinishToItsEnd(run); }
+  static std::string FileProblem(const Settings& expected) { return sharetest::SettingsFileProblem(expected); }
   // The one box the DLL showed, which must say why and where.
   static void ExpectOneBox(const std::string& report, const std::wstring& words, const std::wstring& file) {
     const std::vector<sharetest::BoxCall> calls = sharetest::BoxCalls(report);

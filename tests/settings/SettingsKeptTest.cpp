@@ -33,20 +33,10 @@ class KeptSettingsTest : public ::testing::Test {
 
   // A helper's whole run, which must end well.
   static std::string Run(Arch arch, const std::wstring& arguments) {
-    DWORD code = 0;
-    const std::string report = sharetest::RunHelper(arch, arguments, code);
-    EXPECT_EQ(code, 0u) << report;
-    return report;
+    return sharetest::RunHelperToItsEnd(arch, arguments);
   }
-  static std::string Finish(HelperRun& run) {
-    DWORD code = 0;
-    const std::string report = run.Finish(code);
-    EXPECT_EQ(code, 0u) << report;
-    return report;
-  }
-  static std::string FileProblem(const Settings& expected) {
-    return settingstest::CompareSections(sharetest::SettingsFileText(), expected);
-  }
+  static std::string Finish(HelperRun& run) { return sharetest::FinishToItsEnd(run); }
+  static std::string FileProblem(const Settings& expected) { return sharetest::SettingsFileProblem(expected); }
   static std::wstring TempFile() { return testsupport::SettingsFileW() + L".tmp"; }
 };
 

@@ -137,4 +137,12 @@ class FileHolder {
 // The settings file's bytes as they stand, by its UTF-16 path.
 std::string SettingsFileText();
 
+// A helper's whole run, and the end of one started earlier, each of which
+// must end well (a failure of the calling case otherwise): its output. In
+// SharedFileChecks.cpp, for the test programs alone.
+std::string RunHelperToItsEnd(Arch arch, const std::wstring& arguments);
+std::string FinishToItsEnd(HelperRun& run);
+// Where the settings file differs from `expected`; empty when it does not.
+std::string SettingsFileProblem(const settingstest::Settings& expected);
+
 }  // namespace sharetest
