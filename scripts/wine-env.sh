@@ -240,12 +240,37 @@ wine_env_slot_running() {
   { read -r pid < "$dir/server.pid"; } 2>/dev/null && wine_env_running "$pid" wineserver
 }
 
+# Ends the Wine processes of PREFIX that outlived its wineserver: a server
+# that died (killed, or crashed) leaves Wine's services of the prefix, such
+# as winedevice.exe, running for ever, and no later `wineserver -k` reaches
+# them. Only for a prefix whose server is known to be gone.
+wine_env_end_orphans() {
+  local prefix="$1" environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid="${environ#/proc/}"
+    pid="${pid%/environ}"
+    [ "$pid" != "$$" ] && [ "$pid" != "${BASHPID:-$$}" ] || continue
+    if grep -qzxF "WINEPREFIX=$prefix" "$environ" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
+  done
+}
+
+# Ends the wineserver of the slot in DIR and every Wine process it serves;
+# where it died, the processes it left.
+wine_env_end_slot_server() {
+  local dir="$1" pid=""
+  local prefix="$dir/wineprefix"
+  { read -r pid < "$dir/server.pid"; } 2>/dev/null || true
+  if [ -n "$pid" ] && ! wine_env_running "$pid" wineserver; then wine_env_end_orphans "$prefix"; fi
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+  rm -f "$dir/server.pid"
+}
+
 wine_env_slot_start() {
   local dpi="$1" dir="$2"
   local prefix="$dir/wineprefix"
   # A server left from an earlier run would serve a display that is gone.
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+  wine_env_end_slot_server "$dir"
   wine_env_stop_xvfb "$dir"
   if [ -z "${GLINTWORK_USE_DISPLAY:-}" ]; then
     wine_env_xvfb "$dir" || return 1
@@ -276,8 +301,7 @@ wine_env_stop() {
   for dir in "${GLINTWORK_WINE_ROOT:-/nonexistent}"/slot/*/; do
     [ "$(cat "$dir/run" 2>/dev/null)" = "${GLINTWORK_WINE_RUN:-}" ] || continue
     rm -f "$dir/run"
-    ( WINEPREFIX="$dir/wineprefix" wineserver -k 2>/dev/null || true
-      WINEPREFIX="$dir/wineprefix" wineserver -w 2>/dev/null || true
+    ( wine_env_end_slot_server "$dir"
       wine_env_stop_xvfb "$dir" ) &
     stopping+=($!)
   done
