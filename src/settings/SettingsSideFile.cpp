@@ -33,6 +33,11 @@ void ReleaseSideLock(HANDLE lock) {
 
 const char kHex[] = "0123456789abcdef";
 
+// A stamp as its 16 hexadecimal digits.
+void AppendStamp(std::string& text, ChangeStamp stamp) {
+  for (int shift = 60; shift >= 0; shift -= 4) text += kHex[(stamp >> shift) & 0xF];
+}
+
 // One line a change: the key's place in the table, its stamp, and its value
 // (a number in decimal, a face's bytes in hexadecimal).
 std::string SideText(const SideChanges& changes) {
@@ -41,7 +46,7 @@ std::string SideText(const SideChanges& changes) {
     if (!changes.keys[i]) continue;
     const StoredKey& key = kStoredKeys[i];
     text += DecimalText<char>(static_cast<int32_t>(i)) + " ";
-    for (int shift = 60; shift >= 0; shift -= 4) text += kHex[(changes.stamps[i] >> shift) & 0xF];
+    AppendStamp(text, changes.stamps[i]);
     text += ' ';
     if (key.field == StoredField::Face) {
       text += 'x';
@@ -56,7 +61,7 @@ std::string SideText(const SideChanges& changes) {
   }
   for (const SettingsEdit& edit : changes.edits) {
     text += "e ";
-    for (int shift = 60; shift >= 0; shift -= 4) text += kHex[(edit.stamp >> shift) & 0xF];
+    AppendStamp(text, edit.stamp);
     text += " " + DecimalText<char>(static_cast<int32_t>(edit.kind)) + " " + DecimalText<char>(edit.preset) + "\r\n";
   }
   return text;

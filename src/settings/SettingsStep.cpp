@@ -88,15 +88,30 @@ void MakeEdits(const std::vector<SettingsEdit>& edits, const StoredSettings& fil
   }
 }
 
+// Whether memory's value of key i is a change of this instance's that has
+// no stamp yet, or changed again since it got one.
+bool WantsStamp(const LastMeeting& last, const StoredSettings& memory, size_t i) {
+  const StoredKey& key = kStoredKeys[i];
+  return !SameStoredValue(memory, last.values, key) &&
+         (last.stamps[i] == 0 || !SameStoredValue(memory, last.stamped, key));
+}
+
+// What memory holds beyond `last.values` stays this instance's change, with
+// the stamp `stamps` gives it; memory's other keys have none.
+void KeepAsChanges(LastMeeting& last, const StoredSettings& memory, const ChangeStamps& stamps) {
+  for (size_t i = 0; i < kStoredKeys.size(); ++i)
+    last.stamps[i] = SameStoredValue(memory, last.values, kStoredKeys[i]) ? 0 : stamps[i];
+  last.stamped = memory;
+}
+
 }  // namespace
 
 void StampSettingsChanges(const StoredSettings& memory, ChangeStamp stamp) {
   LastMeeting& last = Last();
   for (size_t i = 0; i < kStoredKeys.size(); ++i) {
-    const StoredKey& key = kStoredKeys[i];
-    if (SameStoredValue(memory, last.values, key))
+    if (SameStoredValue(memory, last.values, kStoredKeys[i]))
       last.stamps[i] = 0;
-    else if (last.stamps[i] == 0 || !SameStoredValue(memory, last.stamped, key))
+    else if (WantsStamp(last, memory, i))
       last.stamps[i] = stamp;
   }
   last.stamped = memory;
@@ -121,20 +136,21 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   // date from now.
   if (request.keepChanges) {
     bool unstamped = false;
-    for (size_t i = 0; i < kStoredKeys.size(); ++i)
-      unstamped = unstamped || (!SameStoredValue(memory, last.values, kStoredKeys[i]) &&
-                                (last.stamps[i] == 0 || !SameStoredValue(memory, last.stamped, kStoredKeys[i])));
+    for (size_t i = 0; i < kStoredKeys.size(); ++i) unstamped = unstamped || WantsStamp(last, memory, i);
     if (unstamped) StampSettingsChanges(memory, NewChangeStamp());
   }
   const StoredKeySet mine = request.keepChanges ? ChangedKeys(memory, last.values) : StoredKeySet();
-
-  const SettingsFileLock lock(request.waitMs);
-  if (!lock.held()) {
-    report.end = SettingsStepEnd::Busy;
-    report.error = WAIT_TIMEOUT;
+  // Stopped before memory met the file: this instance's changes, and the
+  // caller's edits, still wait.
+  const auto stopped = [&](SettingsStepEnd end, DWORD error) {
+    report.end = end;
+    report.error = error;
     report.changesWaiting = mine.any() || editing;
     return report;
-  }
+  };
+
+  const SettingsFileLock lock(request.waitMs);
+  if (!lock.held()) return stopped(SettingsStepEnd::Busy, WAIT_TIMEOUT);
   if (request.start) RemoveStaleCopy(path);
 
   // The ledger costs a shared mapping to open: a start that only reads, and
@@ -149,10 +165,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
   if (found && (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     // No file to read or write: what this instance knows stays as it was,
     // so that nothing it never changed is written once the file is back.
-    report.end = SettingsStepEnd::NotAFile;
-    report.error = ERROR_ACCESS_DENIED;
-    report.changesWaiting = mine.any() || editing;
-    return report;
+    return stopped(SettingsStepEnd::NotAFile, ERROR_ACCESS_DENIED);
   }
   SettingsFileText now;
   StoredKeySet canonical;
@@ -179,18 +192,10 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
     if (!held->open() && !held->missing()) {
       // Not the file's absence: nothing read from it could be trusted.
       const FileOutcome outcome = held->outcome();
-      report.end = EndOf(outcome.fault);
-      report.error = outcome.error;
-      report.changesWaiting = mine.any() || editing;
-      return report;
+      return stopped(EndOf(outcome.fault), outcome.error);
     }
     missing = !held->open();
-    if (!missing && !held->Read(text)) {
-      report.end = SettingsStepEnd::Held;
-      report.error = GetLastError();
-      report.changesWaiting = mine.any() || editing;
-      return report;
-    }
+    if (!missing && !held->Read(text)) return stopped(SettingsStepEnd::Held, GetLastError());
     if (!missing) file = held->FinalPath(path);
     if (request.start && file != path) RemoveStaleCopy(file);
     if (missing) {
@@ -284,9 +289,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
     // the next step to write, with the stamp it had (a side file's change
     // keeps its own).
     if (!missing) last.values = now.values;
-    for (size_t i = 0; i < kStoredKeys.size(); ++i)
-      last.stamps[i] = SameStoredValue(memory, last.values, kStoredKeys[i]) ? 0 : resultStamps[i];
-    last.stamped = memory;
+    KeepAsChanges(last, memory, resultStamps);
     last.textKnown = false;
     report.end = EndOf(outcome.fault);
     report.error = outcome.error;
@@ -298,9 +301,7 @@ SettingsStepReport RunSettingsStep(const wchar_t* path, StoredSettings& memory, 
     // Nothing written: the file's values are what this instance met, and
     // what it holds beyond them (its own, or a side file's) waits.
     if (!missing) last.values = now.values;
-    for (size_t i = 0; i < kStoredKeys.size(); ++i)
-      last.stamps[i] = SameStoredValue(memory, last.values, kStoredKeys[i]) ? 0 : resultStamps[i];
-    last.stamped = memory;
+    KeepAsChanges(last, memory, resultStamps);
   } else {
     last.values = result;
     last.stamps = ChangeStamps{};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,23 @@ inline bool PlayedMonitors(MonitorDpiVisitor visit, void* context) {
 }
 
 inline DWORD WINAPI PlayedTick() { return g_nowMs; }
+
+// How many walks of the monitors run at once, and the most that ever did: a
+// played walk that threads may run together counts itself in and out.
+inline std::atomic<int> g_walksInFlight{0};
+inline std::atomic<int> g_mostWalksInFlight{0};
+inline void WalkBegins() {
+  const int inFlight = ++g_walksInFlight;
+  int most = g_mostWalksInFlight.load();
+  while (inFlight > most && !g_mostWalksInFlight.compare_exchange_weak(most, inFlight)) {
+  }
+}
+inline void WalkEnds() { --g_walksInFlight; }
+
+// GDI's side for many threads at once: the height it was asked for comes back.
+inline HFONT WINAPI EchoHeight(const LOGFONTW* request) {
+  return reinterpret_cast<HFONT>(static_cast<INT_PTR>(request->lfHeight));
+}
 
 class FontHookDpiFixture : public FontHookFixture {
  protected:

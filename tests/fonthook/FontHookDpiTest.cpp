@@ -297,31 +297,21 @@ TEST_F(FontHookDpiGate, AScreenAt96AttachedIsSeenByMinus11) {
 
 // Threads that miss together: one walk at a time, the others answering from
 // what is kept; with the clock standing still, one walk for each height.
-std::atomic<int> g_walksInFlight{0};
-std::atomic<int> g_mostWalksInFlight{0};
 std::atomic<int> g_slowWalks{0};
 
 bool SlowPlayedMonitors(MonitorDpiVisitor visit, void* context) {
-  const int inFlight = ++g_walksInFlight;
-  int most = g_mostWalksInFlight.load();
-  while (inFlight > most && !g_mostWalksInFlight.compare_exchange_weak(most, inFlight)) {
-  }
+  WalkBegins();
   ++g_slowWalks;
   Sleep(2);
   bool stopped = false;
   for (int dpi : g_monitorDpis)
     if (!stopped && visit(dpi, context)) stopped = true;
-  --g_walksInFlight;
+  WalkEnds();
   return stopped;
 }
 
 std::atomic<DWORD> g_sharedNowMs{0};
 DWORD WINAPI SharedTick() { return g_sharedNowMs.load(); }
-
-// GDI's side for many threads at once: the height it was asked for comes back.
-HFONT WINAPI EchoHeight(const LOGFONTW* request) {
-  return reinterpret_cast<HFONT>(static_cast<INT_PTR>(request->lfHeight));
-}
 
 class FontHookDpiThreads : public FontHookDpiFixture {
  protected:

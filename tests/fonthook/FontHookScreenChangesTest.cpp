@@ -192,15 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
 // first request is the new screen's dialog font and must get the substitute,
 // however many threads ask while the one walk runs. The walk takes as long as
 // Wine's real one (about 150 us); the screens go between 150 % and 200 %.
-std::atomic<int> g_walksInFlight{0};
-std::atomic<int> g_mostWalksInFlight{0};
 std::vector<int> g_sharedMonitors;  // changed only while no thread asks
 
 bool WalkAsLongAsWines(MonitorDpiVisitor visit, void* context) {
-  const int inFlight = ++g_walksInFlight;
-  int most = g_mostWalksInFlight.load();
-  while (inFlight > most && !g_mostWalksInFlight.compare_exchange_weak(most, inFlight)) {
-  }
+  WalkBegins();
   LARGE_INTEGER frequency, start, now;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
@@ -209,16 +204,11 @@ bool WalkAsLongAsWines(MonitorDpiVisitor visit, void* context) {
   bool stopped = false;
   for (int dpi : g_sharedMonitors)
     if (!stopped && visit(dpi, context)) stopped = true;
-  --g_walksInFlight;
+  WalkEnds();
   return stopped;
 }
 
 DWORD WINAPI StandingClock() { return 1000; }
-
-// GDI's side for many threads at once: the height it was asked for comes back.
-HFONT WINAPI EchoHeight(const LOGFONTW* request) {
-  return reinterpret_cast<HFONT>(static_cast<INT_PTR>(request->lfHeight));
-}
 
 class FontHookThreadsAfterAChange : public FontHookDpiFixture, public ::testing::WithParamInterface<int> {
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <utility>
 
 namespace testsupport {
 namespace {
@@ -17,6 +18,19 @@ bool NamesVariable(const std::wstring& entry, const std::wstring& name) {
 }
 
 }  // namespace
+
+std::vector<wchar_t> EnvironmentBlock(std::vector<std::wstring> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(a.c_str(), b.c_str()) < 0;
+  });
+  std::vector<wchar_t> block;
+  for (const std::wstring& entry : entries) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
 
 ChildMark::ChildMark() {
   wchar_t folder[MAX_PATH];
@@ -36,17 +50,7 @@ std::vector<wchar_t> ChildMark::Environment(const wchar_t* environment) const {
     if (!NamesVariable(entry, kMarkVariable)) entries.emplace_back(entry);
   if (own != nullptr) FreeEnvironmentStringsW(own);
   entries.push_back(std::wstring(kMarkVariable) + L"=" + path_);
-  // The system's order: by name, without regard to case, "=C:=..." first.
-  std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-    return _wcsicmp(a.c_str(), b.c_str()) < 0;
-  });
-  std::vector<wchar_t> result;
-  for (const std::wstring& entry : entries) {
-    result.insert(result.end(), entry.begin(), entry.end());
-    result.push_back(L'\0');
-  }
-  result.push_back(L'\0');
-  return result;
+  return EnvironmentBlock(std::move(entries));
 }
 
 void ChildMark::Clear() const { DeleteFileW(path_.c_str()); }

@@ -14,6 +14,11 @@
 
 namespace testsupport {
 
+// An environment block (CREATE_UNICODE_ENVIRONMENT) of these entries
+// ("NAME=value"), in the system's order: by name, without regard to case,
+// the drive entries ("=C:=...") first.
+std::vector<wchar_t> EnvironmentBlock(std::vector<std::wstring> entries);
+
 class ChildMark {
  public:
   ChildMark();  // a name of its own, no file yet

@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildMark.h"
@@ -94,18 +95,7 @@ std::vector<wchar_t> ChildEnvironment(const std::wstring& testName) {
     FreeEnvironmentStringsW(block);
   }
   entries.push_back(std::wstring(kChildVariable) + L"=" + testName);
-  // The block is kept in the system's order: by name, without regard to case,
-  // the drive entries ("=C:=...") first.
-  std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-    return _wcsicmp(a.c_str(), b.c_str()) < 0;
-  });
-  std::vector<wchar_t> block;
-  for (const std::wstring& entry : entries) {
-    block.insert(block.end(), entry.begin(), entry.end());
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
+  return EnvironmentBlock(std::move(entries));
 }
 
 std::string ReadAll(HANDLE file) {
